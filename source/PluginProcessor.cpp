@@ -1,0 +1,270 @@
+#include "PluginProcessor.h"
+
+#include "Parameters.h"
+#include "StateBlob.h"
+
+namespace
+{
+juce::Reverb::Parameters cellarReverbSettings (float cellar) noexcept
+{
+    juce::Reverb::Parameters settings;
+    settings.roomSize = 0.62f;
+    settings.damping = 0.6f;
+    settings.wetLevel = cellar * 0.6f;
+    settings.dryLevel = 1.0f - cellar * 0.35f;
+    settings.width = 0.85f;
+    settings.freezeMode = 0.0f;
+    return settings;
+}
+
+float gainFactor (float decibels) noexcept
+{
+    return juce::Decibels::decibelsToGain (decibels);
+}
+
+constexpr int modulationWheelController = 1;
+} // namespace
+
+//==============================================================================
+GuardedValue::GuardedValue (juce::AudioProcessorValueTreeState& state, const char* parameterId)
+    : raw (state.getRawParameterValue (parameterId))
+{
+    auto* parameter = state.getParameter (parameterId);
+    const auto& range = parameter->getNormalisableRange();
+    minimum = range.start;
+    maximum = range.end;
+    lastGood = range.convertFrom0to1 (parameter->getDefaultValue());
+}
+
+float GuardedValue::read() noexcept
+{
+    const float value = raw->load (std::memory_order_relaxed);
+
+    if (std::isfinite (value))
+        lastGood = juce::jlimit (minimum, maximum, value);
+
+    return lastGood;
+}
+
+//==============================================================================
+GorvandaProcessor::GorvandaProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "GORVANDA", createLayout()),
+      typeValue (apvts, ParamIds::type),
+      modeValue (apvts, ParamIds::mode),
+      pressureValue (apvts, ParamIds::pressure),
+      lengthValue (apvts, ParamIds::length),
+      roughnessValue (apvts, ParamIds::roughness),
+      fizzValue (apvts, ParamIds::fizz),
+      vowelValue (apvts, ParamIds::vowel),
+      openingValue (apvts, ParamIds::opening),
+      throatValue (apvts, ParamIds::throat),
+      releaseValue (apvts, ParamIds::release),
+      cellarValue (apvts, ParamIds::cellar),
+      gainValue (apvts, ParamIds::gain)
+{
+    synth.addBurpVoices (params);
+}
+
+GorvandaProcessor::~GorvandaProcessor() = default;
+
+const juce::String GorvandaProcessor::getName() const { return "Gorvanda"; }
+
+//==============================================================================
+void GorvandaProcessor::prepareToPlay (double sampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+    lastCellar = -1.0f;
+
+    outputGain.reset (sampleRate, 0.02);
+    outputGain.setCurrentAndTargetValue (gainFactor (gainValue.read()));
+
+    // Held keys are forgotten here, so a key let go later would send no
+    // note-off: release what is sounding now instead of leaving it hanging.
+    keyboardState.reset();
+    synth.allNotesOff (0, true);
+
+    updateParameters();
+}
+
+void GorvandaProcessor::releaseResources() {}
+
+void GorvandaProcessor::updateParameters() noexcept
+{
+    params.type = (int) typeValue.read();
+    params.oneShot = modeValue.read() > 0.5f;
+    params.pressure = pressureValue.read();
+    params.length = lengthValue.read();
+    params.roughness = roughnessValue.read();
+    params.fizz = fizzValue.read();
+    params.vowel = vowelValue.read();
+    params.opening = openingValue.read();
+    params.throat = throatValue.read();
+    params.release = releaseValue.read();
+
+    const float cellar = cellarValue.read();
+
+    if (! juce::approximatelyEqual (cellar, lastCellar))
+    {
+        lastCellar = cellar;
+        reverb.setParameters (cellarReverbSettings (cellar));
+    }
+
+    outputGain.setTargetValue (gainFactor (gainValue.read()));
+}
+
+void GorvandaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    // An empty block would place the on-screen keyboard's queued notes outside
+    // any block, where they are lost; leave them queued for the next one.
+    if (numSamples == 0)
+    {
+        midiMessages.clear();
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+    updateParameters();
+    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
+    readModulationWheel (midiMessages);
+    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+    applyReverb (buffer);
+    applyGainAndSoftClip (buffer);
+    midiMessages.clear();
+}
+
+void GorvandaProcessor::readModulationWheel (const juce::MidiBuffer& midiMessages) noexcept
+{
+    // Read the raw bytes: building MidiMessage objects could allocate.
+    for (const auto event : midiMessages)
+    {
+        const auto* bytes = event.data;
+
+        if (event.numBytes >= 3 && (bytes[0] & 0xf0) == 0xb0 && bytes[1] == modulationWheelController)
+            params.modWheel = (float) bytes[2] / 127.0f;
+    }
+}
+
+void GorvandaProcessor::applyReverb (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (buffer.getNumChannels() >= 2)
+        reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+    else if (buffer.getNumChannels() == 1)
+        reverb.processMono (buffer.getWritePointer (0), numSamples);
+}
+
+void GorvandaProcessor::applyGainAndSoftClip (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numChannels = buffer.getNumChannels();
+    auto* const* channels = buffer.getArrayOfWritePointers();
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const float gain = outputGain.getNextValue();
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            channels[channel][i] = std::tanh (gain * channels[channel][i]);
+    }
+}
+
+//==============================================================================
+double GorvandaProcessor::getTailLengthSeconds() const { return 3.0; }
+bool GorvandaProcessor::acceptsMidi() const { return true; }
+bool GorvandaProcessor::producesMidi() const { return false; }
+
+juce::AudioProcessorEditor* GorvandaProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool GorvandaProcessor::hasEditor() const { return true; }
+
+int GorvandaProcessor::getNumPrograms() { return 1; }
+int GorvandaProcessor::getCurrentProgram() { return 0; }
+void GorvandaProcessor::setCurrentProgram (int) {}
+const juce::String GorvandaProcessor::getProgramName (int) { return {}; }
+void GorvandaProcessor::changeProgramName (int, const juce::String&) {}
+
+bool GorvandaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void GorvandaProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void GorvandaProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = parseStateBlob (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto restored = juce::ValueTree::fromXml (*xml);
+    fillMissingParameters (restored);
+    apvts.replaceState (restored);
+}
+
+// A parameter that the restored state does not mention, or mentions with a
+// value that is not a number, keeps its current value. Without this the
+// framework would reset it to its default.
+void GorvandaProcessor::fillMissingParameters (juce::ValueTree& restored) const
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value"), paramType ("PARAM");
+
+    auto parameterIds = juce::StringArray();
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            parameterIds.add (ranged->paramID);
+
+    parameterIds.sort (false);
+
+    for (const auto& id : parameterIds)
+    {
+        auto current = apvts.getRawParameterValue (id)->load();
+
+        if (! std::isfinite (current))
+        {
+            auto* parameter = apvts.getParameter (id);
+            current = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        }
+
+        juce::ValueTree bound;
+
+        for (auto child : restored)
+            if (child.getProperty (idProperty).toString() == id)
+                bound = child;
+
+        if (! bound.isValid())
+        {
+            bound = juce::ValueTree (paramType);
+            bound.setProperty (idProperty, id, nullptr);
+            bound.setProperty (valueProperty, current, nullptr);
+            restored.appendChild (bound, nullptr);
+        }
+        else if (bound.hasProperty (valueProperty)
+                 && ! std::isfinite ((double) bound.getProperty (valueProperty)))
+        {
+            bound.setProperty (valueProperty, current, nullptr);
+        }
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GorvandaProcessor();
+}
