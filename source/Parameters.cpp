@@ -2,6 +2,7 @@
 // values are shown in, and how typed texts are read back.
 
 #include "PluginProcessor.h"
+#include "NumberText.h"
 #include "Parameters.h"
 
 #include <optional>
@@ -43,6 +44,7 @@ juce::String releaseText (float value, int)
 }
 
 const char* const vowelNames[] = { "U", "O", "\xc3\x96", "A", "\xc3\x84" };
+const char* const lowerCaseVowelNames[] = { "u", "o", "\xc3\xb6", "a", "\xc3\xa4" };
 
 juce::String vowelText (float value, int)
 {
@@ -70,56 +72,16 @@ juce::String gainText (float value, int)
 // a plain number in the parameter's own unit; anything else yields nothing, so
 // the parameter keeps its value.
 
-bool isPlainNumber (juce::String text)
-{
-    text = text.trim();
-
-    if (text.startsWithChar ('-') || text.startsWithChar ('+'))
-        text = text.substring (1);
-
-    const auto mantissaEnd = text.indexOfAnyOf ("eE");
-    const auto mantissa = mantissaEnd < 0 ? text : text.substring (0, mantissaEnd);
-    const auto exponent = mantissaEnd < 0 ? juce::String() : text.substring (mantissaEnd + 1);
-
-    const auto digitsBeforePoint = mantissa.upToFirstOccurrenceOf (".", false, false);
-    const auto digitsAfterPoint = mantissa.fromFirstOccurrenceOf (".", false, false);
-
-    if (digitsBeforePoint.isEmpty() && digitsAfterPoint.isEmpty())
-        return false;
-
-    if (! digitsBeforePoint.containsOnly ("0123456789") || ! digitsAfterPoint.containsOnly ("0123456789"))
-        return false;
-
-    if (mantissaEnd < 0)
-        return true;
-
-    auto exponentDigits = exponent.startsWithChar ('-') || exponent.startsWithChar ('+') ? exponent.substring (1) : exponent;
-    return exponentDigits.isNotEmpty() && exponentDigits.containsOnly ("0123456789");
-}
-
-std::optional<float> parseNumber (const juce::String& text)
-{
-    if (! isPlainNumber (text))
-        return std::nullopt;
-
-    const auto value = text.trim().getFloatValue();
-
-    if (! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
 // A number followed by the given unit (or by nothing) scaled by the factor.
 std::optional<float> parseWithUnit (const juce::String& text, const char* unit, float factorForUnit)
 {
     const auto trimmed = text.trim();
 
     if (trimmed.endsWithIgnoreCase (unit))
-        if (auto number = parseNumber (trimmed.dropLastCharacters ((int) std::strlen (unit))))
+        if (auto number = parseDecimal (trimmed.dropLastCharacters ((int) std::strlen (unit))))
             return *number * factorForUnit;
 
-    return parseNumber (trimmed);
+    return parseDecimal (trimmed);
 }
 
 std::optional<float> parsePercent (const juce::String& text)
@@ -150,10 +112,10 @@ std::optional<float> parseVowel (const juce::String& text)
     const auto trimmed = text.trim();
 
     for (int index = 0; index < 5; ++index)
-        if (trimmed.equalsIgnoreCase (juce::String::fromUTF8 (vowelNames[index])))
+        if (trimmed == juce::String::fromUTF8 (vowelNames[index]) || trimmed == juce::String::fromUTF8 (lowerCaseVowelNames[index]))
             return (float) index * 0.25f;
 
-    return parseNumber (trimmed);
+    return parseDecimal (trimmed);
 }
 
 std::optional<float> parseThroat (const juce::String& text)
@@ -169,7 +131,7 @@ std::optional<float> parseThroat (const juce::String& text)
     if (trimmed.equalsIgnoreCase ("Weit"))
         return 1.0f;
 
-    return parseNumber (trimmed);
+    return parseDecimal (trimmed);
 }
 
 std::optional<float> parseDecibels (const juce::String& text)

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "NumberText.h"
 #include "Parameters.h"
 #include "StateBlob.h"
 
@@ -218,8 +219,8 @@ void GorvandaProcessor::setStateInformation (const void* data, int sizeInBytes)
 }
 
 // A parameter that the restored state does not mention, or mentions with a
-// value that is not a number, keeps its current value. Without this the
-// framework would reset it to its default.
+// value that is not a finite number, keeps its current value. Without this the
+// framework would reset it to its default, or take the broken text as 0.
 void GorvandaProcessor::fillMissingParameters (juce::ValueTree& restored) const
 {
     static const juce::Identifier idProperty ("id"), valueProperty ("value"), paramType ("PARAM");
@@ -256,7 +257,7 @@ void GorvandaProcessor::fillMissingParameters (juce::ValueTree& restored) const
             restored.appendChild (bound, nullptr);
         }
         else if (bound.hasProperty (valueProperty)
-                 && ! std::isfinite ((double) bound.getProperty (valueProperty)))
+                 && ! parseDecimal (bound.getProperty (valueProperty).toString()).has_value())
         {
             bound.setProperty (valueProperty, current, nullptr);
         }
