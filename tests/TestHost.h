@@ -36,15 +36,21 @@ inline TimedMidi pitchWheel (int sample, int position, int channel = 1)
 class TestHost
 {
 public:
-    explicit TestHost (double rate = 48000.0, int blockSize = 512, int channels = 2)
+    enum class Start { prepared, unprepared };
+
+    explicit TestHost (double rate = 48000.0, int blockSize = 512, int channels = 2, Start start = Start::prepared)
         : sampleRate (rate), maxBlock (blockSize), numChannels (channels)
     {
         if (channels == 1)
             processor.setBusesLayout ({ {}, { juce::AudioChannelSet::mono() } });
 
         processor.setRateAndBufferSizeDetails (rate, blockSize);
-        processor.prepareToPlay (rate, blockSize);
+
+        if (start == Start::prepared)
+            prepare();
     }
+
+    void prepare() { processor.prepareToPlay (sampleRate, maxBlock); }
 
     // Sets a parameter to a plain value, as host automation does.
     void setParameter (const char* id, float plainValue)
