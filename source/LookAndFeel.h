@@ -18,3 +18,21 @@ inline const juce::Colour steel { 0xff2f5f9e };
 // Where the system lacks it, the default sans-serif family is used with the
 // same height and style.
 juce::Font makeFont (float height, int styleFlags);
+
+// Styles every control inside the editor: the knobs, where a knob's value box
+// sits, one font for all labels and one for all buttons, and the colours of
+// value boxes, labels, text editors, buttons and tooltips.
+class TorvelLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    TorvelLookAndFeel();
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getLabelFont (juce::Label&) override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                           juce::Slider&) override;
+
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+};

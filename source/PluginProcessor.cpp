@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "Parameters.h"
+#include "PluginEditor.h"
 #include "StateBlob.h"
 
 namespace
@@ -182,7 +183,7 @@ double GorvandaProcessor::getTailLengthSeconds() const { return 3.0; }
 bool GorvandaProcessor::acceptsMidi() const { return true; }
 bool GorvandaProcessor::producesMidi() const { return false; }
 
-juce::AudioProcessorEditor* GorvandaProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* GorvandaProcessor::createEditor() { return new GorvandaEditor (*this); }
 bool GorvandaProcessor::hasEditor() const { return true; }
 
 int GorvandaProcessor::getNumPrograms() { return 1; }
