@@ -92,6 +92,37 @@ TEST (NoteLife, EachPlayModeEndsANoteWhenItShould)
     }
 }
 
+TEST (NoteLife, ANoteKeepsThePlayModeItStartedWith)
+{
+    struct ModeCase
+    {
+        float modeAtNoteOn, modeAtNoteOff;
+        double expectedEnd;
+    };
+
+    // Note-on at 0, the mode switched at 0.2 s, the key let go at 0.4 s.
+    const ModeCase cases[] = {
+        { 1.0f, 0.0f, silentAfter (1.0, 0.3f, true) },   // started "Einmalig": plays its length
+        { 0.0f, 1.0f, silentAfter (0.4, 0.3f, false) },  // started "Halten": the key release counts
+    };
+
+    for (const auto& c : cases)
+    {
+        TestHost host (rate, 480);
+        applySettings (host, { { ParamIds::cellar, 0.0f }, { ParamIds::mode, c.modeAtNoteOn },
+                               { ParamIds::length, 1.0f }, { ParamIds::release, 0.3f } });
+
+        const int switchAt = analysis::toSamples (0.2, rate);
+        const auto before = host.render (switchAt, { noteOn (0, 60) });
+        host.setParameter (ParamIds::mode, c.modeAtNoteOff);
+        const auto after = host.render (analysis::toSamples (2.5, rate), { noteOff (analysis::toSamples (0.2, rate), 60) });
+
+        EXPECT_GT (peak (before), 0.0f);
+        EXPECT_NEAR ((switchAt + analysis::lastNonZeroSample (after) + 1) / rate, c.expectedEnd, 0.003)
+            << "started with mode " << c.modeAtNoteOn;
+    }
+}
+
 TEST (NoteLife, ASampleRateChangeStopsEveryVoiceAndNewNotesPlayInTune)
 {
     struct RateCase

@@ -2,11 +2,13 @@
 // field, and what sets the four burp types apart.
 
 #include "BurpTestSupport.h"
+#include "BurpVoice.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <numeric>
 
 using namespace support;
 
@@ -70,6 +72,55 @@ TEST (SoundCharacter, LowNotesLeanLeftHighNotesRightAndMonoGetsTheCentreGain)
 
         EXPECT_NEAR (left / right, c.left / c.right, 0.002 * c.left / c.right) << "note " << c.note;
         EXPECT_NEAR (centre / left, 0.42 / c.left, 0.002 * 0.42 / c.left) << "note " << c.note;
+    }
+}
+
+TEST (SoundCharacter, AVoiceAddsIntoTheFirstTwoChannelsOnly)
+{
+    const auto renderOnto = [] (float alreadyThere)
+    {
+        BurpParams params;
+        BurpSynthesiser synth;
+        synth.addBurpVoices (params);
+        synth.setCurrentPlaybackSampleRate (rate);
+
+        juce::AudioBuffer<float> buffer (3, 4800);
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), alreadyThere, buffer.getNumSamples());
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 84, 1.0f), 0);
+        synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+        return buffer;
+    };
+
+    const auto ontoSilence = renderOnto (0.0f);
+    const auto ontoSomething = renderOnto (0.25f);
+    EXPECT_GT (ontoSilence.getMagnitude (0, 0, 4800), 0.1f);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4800; ++i)
+            ASSERT_EQ (ontoSomething.getSample (c, i), 0.25f + ontoSilence.getSample (c, i)) << "channel " << c << ", sample " << i;
+
+    EXPECT_EQ (ontoSilence.getMagnitude (2, 0, 4800), 0.0f);
+    EXPECT_EQ (ontoSomething.findMinMax (2, 0, 4800), juce::Range<float> (0.25f, 0.25f));
+}
+
+TEST (SoundCharacter, NoTypeLeavesADcOffset)
+{
+    // The glottal pulse only pushes one way and the body filter passes that on;
+    // the output must still swing around zero.
+    for (int type = 0; type < 4; ++type)
+    {
+        for (int note : { 24, 36, 60 })
+        {
+            const auto rendered = renderHeldNote (2, note, 1.0f, ofType (type, { { ParamIds::pressure, 1.0f },
+                                                                                 { ParamIds::throat, 1.0f } }), 2.5);
+            const auto steady = stretch (rendered, 0.5, 2.5);
+            const double mean = std::accumulate (steady.begin(), steady.end(), 0.0) / (double) steady.size();
+            EXPECT_LT (std::abs (mean), 0.01 * analysis::rms (steady)) << typeNames[type] << ", note " << note;
+        }
     }
 }
 
