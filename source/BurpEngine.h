@@ -316,7 +316,7 @@ struct BurpEngine
     // same value gives the same bits as recomputing it every sample.
     float driveTanh = 0.7615942f;
 
-    // Flutter depths this small leave the mix exactly as it is (see nextSample).
+    // Flutter depths this small leave the mix exactly as it is (see applyFlutterAndHiccup).
     static constexpr float inaudibleFlutterDepth = 0x1p-25f;
 
 private:
