@@ -87,12 +87,14 @@ void print (const char* name, const Figures& figures, int voices)
 {
     const double audioSeconds = (double) measuredBlocks * blockSize / sampleRate;
     const double voiceSamples = (double) measuredBlocks * blockSize * voices;
-    const auto nsPerVoiceSample = [&] (double seconds) { return voices > 0 ? seconds * 1.0e9 / voiceSamples : 0.0; };
+    const auto perVoiceSample = [&] (double seconds)
+    {
+        return voices > 0 ? juce::String (seconds * 1.0e9 / voiceSamples, 1) + " ns/voice-sample" : juce::String ("no voices");
+    };
 
-    std::printf ("%-10s %7.1f ns/voice-sample %6.2f %% of one core   (median run: %7.1f ns, %6.2f %%)\n",
-                 name,
-                 nsPerVoiceSample (figures.bestSeconds), figures.bestSeconds / audioSeconds * 100.0,
-                 nsPerVoiceSample (figures.medianSeconds), figures.medianSeconds / audioSeconds * 100.0);
+    std::printf ("%-10s %20s %6.2f %% of one core   (median run: %20s %6.2f %%)\n", name,
+                 perVoiceSample (figures.bestSeconds).toRawUTF8(), figures.bestSeconds / audioSeconds * 100.0,
+                 perVoiceSample (figures.medianSeconds).toRawUTF8(), figures.medianSeconds / audioSeconds * 100.0);
 }
 } // namespace
 
