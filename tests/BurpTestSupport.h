@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared set-ups for tests that play the instrument through the processor.
+
+#include "Parameters.h"
+#include "SignalAnalysis.h"
+#include "TestHost.h"
+
+#include <utility>
+#include <vector>
+
+namespace support
+{
+inline constexpr const char* typeNames[] = { "Bierbass", "Knurrer", "Blubberer", "Hickser" };
+
+using Settings = std::vector<std::pair<const char*, float>>;
+
+inline void applySettings (TestHost& host, const Settings& settings)
+{
+    for (const auto& [id, value] : settings)
+        host.setParameter (id, value);
+}
+
+// No cellar (the reverb passes the dry signal only) and a level low enough that
+// the output soft clipper stays practically linear.
+inline const Settings dryAndQuiet { { ParamIds::cellar, 0.0f }, { ParamIds::gain, -24.0f } };
+
+// A clean periodic voice: no hoarseness, creak or carbonation noise.
+inline const Settings steadyTone { { ParamIds::roughness, 0.0f }, { ParamIds::fizz, 0.0f } };
+
+// A note held in "Halten" with length "endlos", so it lasts as long as the render.
+inline const Settings heldEndlessly { { ParamIds::mode, 0.0f }, { ParamIds::length, 8.0f } };
+
+inline Settings operator+ (Settings a, const Settings& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+inline float peak (const juce::AudioBuffer<float>& buffer)
+{
+    float result = 0.0f;
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        result = std::max (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+
+    return result;
+}
+
+inline bool isBitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+
+    return true;
+}
+} // namespace support
