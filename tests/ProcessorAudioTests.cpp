@@ -198,8 +198,9 @@ TEST (CellarReverb, IsSetOnTheFirstBlockAfterPreparing)
         host.setParameter (ParamIds::mode, 1.0f);
         host.setParameter (ParamIds::release, 0.01f);
         host.prepare();
-        const auto out = host.render (48000, { noteOn (0, 60) });
-        return peakOf (out, 36000, 12000);
+        // 0.2 s of note, then about a second of release.
+        const auto out = host.render (96000, { noteOn (0, 60) });
+        return peakOf (out, 84000, 12000);
     };
 
     EXPECT_EQ (tailAfterShortNote (0.0f), 0.0f);
@@ -214,8 +215,9 @@ TEST (CellarReverb, PreparingAgainStopsTheTailAtOnce)
     host.setParameter (ParamIds::mode, 1.0f);
     host.setParameter (ParamIds::release, 0.01f);
 
-    const auto ringing = host.render (24000, { noteOn (0, 60) });
-    ASSERT_GT (peakOf (ringing, 20000, 4000), 1.0e-4f);
+    // The note is over after about 1.2 s; the cellar rings on.
+    const auto ringing = host.render (72000, { noteOn (0, 60) });
+    ASSERT_GT (peakOf (ringing, 68000, 4000), 1.0e-4f);
 
     prepareAgain (host);
     EXPECT_EQ (peakOf (host.render (4800)), 0.0f);
@@ -297,34 +299,43 @@ TEST (Prepare, ReleasesNotesWhoseKeysItForgets)
         // The key is let go after the keyboard state forgot it: no note-off
         // can follow, yet a held note must still come to an end.
         host.processor.keyboardState.noteOff (1, 60, 0.0f);
-        const auto after = host.render (48000 * 9);
+        const auto after = host.render (48000 * 10);
 
         if (mode == 0.0f)
             EXPECT_EQ (peakOf (after, 48000, 48000), 0.0f) << "Halten: released at the prepare";
         else
             EXPECT_GT (peakOf (after, 48000, 48000), 0.0f) << "Einmalig: plays its full length";
 
-        EXPECT_EQ (peakOf (after, 48000 * 8 + 24000, 24000), 0.0f) << "every note ends";
+        EXPECT_EQ (peakOf (after, 48000 * 9 + 24000, 24000), 0.0f) << "every note ends";
     }
 }
 
+// A host may hand the framework a NaN, which then sits in the raw value the
+// audio thread reads; the framework itself only asserts. Put it there directly.
 TEST (Robustness, NonFiniteParameterValuesNeverReachTheSound)
 {
     TestHost host;
-    const auto quiet = std::numeric_limits<float>::quiet_NaN();
 
-    for (auto* parameter : host.processor.getParameters())
-        parameter->setValueNotifyingHost (quiet);
+    auto poisonEveryParameter = [&] (float value)
+    {
+        for (auto* parameter : host.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                host.processor.apvts.getRawParameterValue (ranged->paramID)->store (value);
+    };
 
+    poisonEveryParameter (std::numeric_limits<float>::quiet_NaN());
     auto out = host.render (24000, { noteOn (0, 60), noteOn (100, 72) });
     EXPECT_TRUE (allFiniteWithinOne (out));
     EXPECT_GT (peakOf (out), 0.01f) << "the last good values (the defaults) keep playing";
 
-    for (auto* parameter : host.processor.getParameters())
-        parameter->setValueNotifyingHost (std::numeric_limits<float>::infinity());
-
+    poisonEveryParameter (std::numeric_limits<float>::infinity());
     out = host.render (24000, { noteOn (0, 48) });
     EXPECT_TRUE (allFiniteWithinOne (out));
+
+    poisonEveryParameter (-std::numeric_limits<float>::infinity());
+    out = host.render (24000, { noteOn (0, 36) });
+    EXPECT_TRUE (allFiniteWithinOne (out));
+    EXPECT_GT (peakOf (out), 0.01f);
 }
 
 TEST (Robustness, ProcessBlockMakesNoHeapCall)
