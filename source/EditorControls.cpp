@@ -71,26 +71,39 @@ int connectedEdgesFor (size_t index, size_t count)
 } // namespace
 
 //==============================================================================
+// One segmented row of buttons for a choice parameter. A click asks the
+// attachment for the button's index as one complete gesture; the buttons light
+// up only when the parameter answers through the attachment's callback.
+template <size_t numButtons>
+void GorvandaEditor::attachButtonRow (std::array<juce::TextButton, numButtons>& buttons,
+                                      std::unique_ptr<juce::ParameterAttachment>& attachment,
+                                      const char* paramId,
+                                      const char* const (&tooltips)[numButtons],
+                                      void (GorvandaEditor::*parameterChanged) (float))
+{
+    auto& parameter = *audioProcessor.apvts.getParameter (paramId);
+    const auto names = parameter.getAllValueStrings();
+    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this, parameterChanged] (float value) { (this->*parameterChanged) (value); });
+
+    for (size_t i = 0; i < numButtons; ++i)
+    {
+        auto& button = buttons[i];
+        button.setButtonText (names[(int) i]);
+        button.setTooltip (german (tooltips[i]));
+        button.setConnectedEdges (connectedEdgesFor (i, numButtons));
+        button.onClick = [&attachment, i] { attachment->setValueAsCompleteGesture ((float) i); };
+        content.addAndMakeVisible (button);
+    }
+
+    attachment->sendInitialUpdate();
+}
+
 void GorvandaEditor::setupTypeSelector()
 {
     setupRowLabel (typeLabel, "TYP");
     content.addAndMakeVisible (typeLabel);
 
-    auto& parameter = *audioProcessor.apvts.getParameter (ParamIds::type);
-    const auto names = parameter.getAllValueStrings();
-    typeAttachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float value) { typeChanged (value); });
-
-    for (size_t i = 0; i < typeButtons.size(); ++i)
-    {
-        auto& button = typeButtons[i];
-        button.setButtonText (names[(int) i]);
-        button.setTooltip (german (typeTooltips[i]));
-        button.setConnectedEdges (connectedEdgesFor (i, typeButtons.size()));
-        button.onClick = [this, i] { typeAttachment->setValueAsCompleteGesture ((float) i); };
-        content.addAndMakeVisible (button);
-    }
-
-    typeAttachment->sendInitialUpdate();
+    attachButtonRow (typeButtons, typeAttachment, ParamIds::type, typeTooltips, &GorvandaEditor::typeChanged);
 }
 
 void GorvandaEditor::setupModeSelector()
@@ -103,21 +116,7 @@ void GorvandaEditor::setupModeSelector()
     modeDescription.setJustificationType (juce::Justification::centredRight);
     content.addAndMakeVisible (modeDescription);
 
-    auto& parameter = *audioProcessor.apvts.getParameter (ParamIds::mode);
-    const auto names = parameter.getAllValueStrings();
-    modeAttachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float value) { modeChanged (value); });
-
-    for (size_t k = 0; k < modeButtons.size(); ++k)
-    {
-        auto& button = modeButtons[k];
-        button.setButtonText (names[(int) k]);
-        button.setTooltip (german (modeTooltips[k]));
-        button.setConnectedEdges (connectedEdgesFor (k, modeButtons.size()));
-        button.onClick = [this, k] { modeAttachment->setValueAsCompleteGesture ((float) k); };
-        content.addAndMakeVisible (button);
-    }
-
-    modeAttachment->sendInitialUpdate();
+    attachButtonRow (modeButtons, modeAttachment, ParamIds::mode, modeTooltips, &GorvandaEditor::modeChanged);
 }
 
 // A button lights up only here, when its parameter arrives at its index.

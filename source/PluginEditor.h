@@ -47,6 +47,12 @@ private:
     void setupKnobs();
     void setupKnob (Knob&, const juce::String& paramId, const juce::String& labelText, const juce::String& tooltip);
     void setupModeSelector();
+    template <size_t numButtons>
+    void attachButtonRow (std::array<juce::TextButton, numButtons>&,
+                          std::unique_ptr<juce::ParameterAttachment>&,
+                          const char* paramId,
+                          const char* const (&tooltips)[numButtons],
+                          void (GorvandaEditor::*parameterChanged) (float));
     void setupKeyboard();
     void setupSizing();
 

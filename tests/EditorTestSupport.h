@@ -89,6 +89,16 @@ public:
     juce::TextButton& modeButton (int k) const { return child<juce::TextButton> (ContentChild::firstModeButton + k); }
     juce::MidiKeyboardComponent& keyboard() const { return child<juce::MidiKeyboardComponent> (ContentChild::keyboard); }
 
+    // The editor's own tooltip window, or null.
+    juce::TooltipWindow* tooltipWindow() const
+    {
+        for (auto* c : editor->getChildren())
+            if (auto* window = dynamic_cast<juce::TooltipWindow*> (c))
+                return window;
+
+        return nullptr;
+    }
+
     // The text a knob's value box shows.
     juce::String knobValueText (int i) const
     {

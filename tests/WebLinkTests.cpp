@@ -71,11 +71,7 @@ TEST (WebLink, TheLinkDrawsNothing)
 TEST (Tooltips, TheEditorOwnsATooltipWindowInThePalettesColours)
 {
     EditorHarness h;
-    juce::TooltipWindow* window = nullptr;
-
-    for (auto* child : h.editor->getChildren())
-        if (auto* w = dynamic_cast<juce::TooltipWindow*> (child))
-            window = w;
+    auto* window = h.tooltipWindow();
 
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->findColour (juce::TooltipWindow::backgroundColourId), Palette::night);
@@ -86,11 +82,7 @@ TEST (Tooltips, TheEditorOwnsATooltipWindowInThePalettesColours)
 TEST (Tooltips, AShownTipIsDrawnInNightWithPaleText)
 {
     EditorHarness h;
-    juce::TooltipWindow* window = nullptr;
-
-    for (auto* child : h.editor->getChildren())
-        if (auto* w = dynamic_cast<juce::TooltipWindow*> (child))
-            window = w;
+    auto* window = h.tooltipWindow();
 
     ASSERT_NE (window, nullptr);
     window->displayTip (h.editor->localPointToGlobal (juce::Point<int> (300, 300)), h.knobSlider (1).getTooltip());
