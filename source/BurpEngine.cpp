@@ -255,7 +255,48 @@ void BurpEngine::update (bool initial) noexcept
 }
 
 //==============================================================================
+int BurpEngine::render (float* out, int numSamples) noexcept
+{
+    int rendered = 0;
+
+    while (rendered < numSamples && active)
+        rendered += renderRun (out + rendered, std::min (numSamples - rendered, samplesPerRun));
+
+    return rendered;
+}
+
 float BurpEngine::nextSample() noexcept
+{
+    float out = 0.0f;
+    render (&out, 1);
+    return out;
+}
+
+int BurpEngine::renderRun (float* out, int numSamples) noexcept
+{
+    std::array<PendingSample, samplesPerRun> pending;
+    int count = 0;
+
+    while (count < numSamples)
+    {
+        synthesiseUntilSaturation (pending[(std::size_t) count++]);
+
+        if (! active)
+            break;
+    }
+
+    std::array<float, samplesPerRun> saturated;
+
+    for (int i = 0; i < count; ++i)
+        saturated[(std::size_t) i] = std::tanh (pending[(std::size_t) i].x);
+
+    for (int i = 0; i < count; ++i)
+        out[i] = finishSample (pending[(std::size_t) i], saturated[(std::size_t) i]);
+
+    return count;
+}
+
+void BurpEngine::synthesiseUntilSaturation (PendingSample& sample) noexcept
 {
     controlCounter -= 1;
 
@@ -291,20 +332,33 @@ float BurpEngine::nextSample() noexcept
     advanceGurgle();
 
     filters[breathFilter].tick (n);
-    const float x = (1.0f - gurgleLevel * gurgleDepth) * mix * drive;
-    float out = std::tanh (x) / driveTanh + filters[breathFilter].low * breathBurst;
+    sample.x = (1.0f - gurgleLevel * gurgleDepth) * mix * drive;
+    sample.driveTanh = driveTanh;
+    sample.breath = filters[breathFilter].low * breathBurst;
 
     maybeStartBubble();
-    out = addBubbles (out);
+    advanceBubbles (sample);
 
     const float v = unitRandom (*this);
     filters[crackleFilter].tick (n);
     const float f = v < 0.02f ? 6.0f : 0.4f; // sparse loud clicks in quiet noise
-    const float y = filters[crackleFilter].band * filters[crackleFilter].k * crackleLevel * f + out;
+    sample.crackle = filters[crackleFilter].band * filters[crackleFilter].k * crackleLevel * f;
 
     advanceEnvelope();
+    sample.env = env;
+    sample.velocityGain = velocityGain;
+    sample.lengthFadeGain = lengthFadeGain;
+}
 
-    const float s = env * y * velocityGain * lengthFadeGain;
+float BurpEngine::finishSample (const PendingSample& sample, float saturated) noexcept
+{
+    float out = saturated / sample.driveTanh + sample.breath;
+
+    for (int i = 0; i < sample.numBubbleValues; ++i)
+        out += sample.bubbleValues[(std::size_t) i];
+
+    const float y = sample.crackle + out;
+    const float s = sample.env * y * sample.velocityGain * sample.lengthFadeGain;
     const float o = (s - dcPrevIn) + dcPrevOut * 0.9985f;
     dcPrevIn = s;
     dcPrevOut = o;
@@ -414,14 +468,18 @@ void BurpEngine::maybeStartBubble() noexcept
     slot->incMul = std::pow (2.0f, 1.0f / (dur * 3.0f * sampleRate));
 }
 
-float BurpEngine::addBubbles (float out) noexcept
+// Each sounding bubble's value in slot order, taken before it advances; they
+// are added to the sample in that order once its saturation is known.
+void BurpEngine::advanceBubbles (PendingSample& sample) noexcept
 {
+    sample.numBubbleValues = 0;
+
     for (auto& bubble : bubbles)
     {
         if (! bubble.isSounding())
             continue;
 
-        out += std::sin (bubble.phase * burp::twoPi) * bubble.amp;
+        sample.bubbleValues[(std::size_t) sample.numBubbleValues++] = std::sin (bubble.phase * burp::twoPi) * bubble.amp;
         bubble.phase += bubble.inc;
 
         if (bubble.phase >= 1.0f)
@@ -430,8 +488,6 @@ float BurpEngine::addBubbles (float out) noexcept
         bubble.amp *= bubble.ampMul;
         bubble.inc = std::min (bubble.inc * bubble.incMul, 0.45f);
     }
-
-    return out;
 }
 
 void BurpEngine::advanceEnvelope() noexcept

@@ -231,8 +231,12 @@ struct BurpEngine
     // Control-rate update: coefficients from parameters, note age and wheels.
     void update (bool initial) noexcept;
 
-    // Advances the model by one sample and returns the mono output sample. When
-    // the release has faded out, active is false afterwards.
+    // Renders up to numSamples mono output samples into out and returns how many
+    // it rendered: fewer only when the release fades out on the way, after which
+    // active is false. The last sample rendered is the one in which it faded.
+    int render (float* out, int numSamples) noexcept;
+
+    // One sample of render().
     float nextSample() noexcept;
 
     std::uint32_t nextRandom() noexcept
@@ -320,6 +324,31 @@ struct BurpEngine
     static constexpr float inaudibleFlutterDepth = 0x1p-25f;
 
 private:
+    // A sample synthesised up to its saturation, waiting for tanhf: everything
+    // the rest of the sample adds, in the order it is added.
+    struct PendingSample
+    {
+        float x;                   // what the saturation receives
+        float driveTanh;
+        float breath;
+        std::array<float, numBubbles> bubbleValues;
+        int numBubbleValues;
+        float crackle;
+        float env;
+        float velocityGain;
+        float lengthFadeGain;
+    };
+
+    // Samples synthesised before their saturations are taken. tanhf dominates
+    // the cost of a voice, and a run of independent calls overlaps in the
+    // processor where calls interleaved with the rest of the model would wait
+    // for each other; the arithmetic and its order stay exactly the same.
+    static constexpr int samplesPerRun = 32;
+
+    int renderRun (float* out, int numSamples) noexcept;
+    void synthesiseUntilSaturation (PendingSample&) noexcept;
+    float finishSample (const PendingSample&, float saturated) noexcept;
+
     // Exact inputs behind the costly control-rate results that rarely change.
     std::array<InputKey<3>, numFilters> filterKeys {};
     InputKey<1> driveKey;
@@ -335,6 +364,6 @@ private:
     float applyFlutterAndHiccup (float mix) noexcept;
     void advanceGurgle() noexcept;
     void maybeStartBubble() noexcept;
-    float addBubbles (float out) noexcept;
+    void advanceBubbles (PendingSample&) noexcept;
     void advanceEnvelope() noexcept;
 };

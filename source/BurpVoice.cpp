@@ -89,17 +89,22 @@ public:
             return;
 
         const auto out = outputFor (outputBuffer);
+        std::array<float, renderChunk> rendered;
 
-        for (int i = startSample; i < startSample + numSamples; ++i)
+        for (int i = startSample; i < startSample + numSamples;)
         {
-            const float o = engine.nextSample();
+            const int count = engine.render (rendered.data(), std::min (startSample + numSamples - i, renderChunk));
 
-            if (out.left != nullptr)
-                out.left[i] += o * out.leftGain;
+            for (int k = 0; k < count; ++k, ++i)
+            {
+                if (out.left != nullptr)
+                    out.left[i] += rendered[(size_t) k] * out.leftGain;
 
-            if (out.right != nullptr)
-                out.right[i] += o * out.rightGain;
+                if (out.right != nullptr)
+                    out.right[i] += rendered[(size_t) k] * out.rightGain;
+            }
 
+            // The sample in which the release faded out is still written.
             if (! engine.active)
             {
                 clearCurrentNote();
@@ -109,6 +114,8 @@ public:
     }
 
 private:
+    static constexpr int renderChunk = 64;
+
     struct Output
     {
         float* left = nullptr;

@@ -490,7 +490,9 @@ int firstDifference (const Scenario& s)
     const int changeSample = s.changeAt < 0.0f ? -1 : (int) (s.changeAt * s.sampleRate);
     BurpParams current = s.params;
 
-    for (int i = 0; i < total && engine.active; ++i)
+    // The engine renders in stretches that end at every refresh, change and
+    // release, as the synthesiser hands them over; the model goes sample by sample.
+    for (int i = 0; i < total && engine.active;)
     {
         if (i == changeSample)
             current = s.changed;
@@ -504,11 +506,27 @@ int firstDifference (const Scenario& s)
             plain::copyParameters (model, current);
         }
 
-        const float fromEngine = engine.nextSample();
-        const float fromModel = plain::nextSample (model);
+        int stretch = std::min (64 - i % 64, total - i);
 
-        if (! sameBits (fromEngine, fromModel) || engine.active != model.active)
-            return i;
+        for (const int event : { changeSample, releaseSample })
+            if (event > i)
+                stretch = std::min (stretch, event - i);
+
+        std::array<float, 64> rendered {};
+        const int count = engine.render (rendered.data(), stretch);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const float fromModel = plain::nextSample (model);
+
+            if (! sameBits (rendered[(size_t) k], fromModel) || (! model.active && k < count - 1))
+                return i + k;
+        }
+
+        if (engine.active != model.active || (count < stretch && engine.active))
+            return i + count - 1;
+
+        i += count;
     }
 
     return -1;
