@@ -37,12 +37,16 @@ inline Settings operator+ (Settings a, const Settings& b)
     return a;
 }
 
-inline float peak (const juce::AudioBuffer<float>& buffer)
+// The largest magnitude over all channels, from start for length samples (to the end by default).
+inline float peak (const juce::AudioBuffer<float>& buffer, int start = 0, int length = -1)
 {
+    if (length < 0)
+        length = buffer.getNumSamples() - start;
+
     float result = 0.0f;
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-        result = std::max (result, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+        result = std::max (result, buffer.getMagnitude (c, start, length));
 
     return result;
 }

@@ -3,37 +3,14 @@
 // wheel, the on-screen keyboard, and what happens on prepareToPlay.
 
 #include "AllocationCounter.h"
-#include "Parameters.h"
-#include "TestHost.h"
+#include "BurpTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-float peakOf (const juce::AudioBuffer<float>& buffer, int start = 0, int length = -1)
-{
-    if (length < 0)
-        length = buffer.getNumSamples() - start;
-
-    float result = 0.0f;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        result = std::max (result, buffer.getMagnitude (channel, start, length));
-
-    return result;
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp (a.getReadPointer (channel), b.getReadPointer (channel), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-
-    return true;
-}
+using support::peak;
+using support::isBitIdentical;
 
 bool allFiniteWithinOne (const juce::AudioBuffer<float>& buffer)
 {
@@ -85,7 +62,7 @@ TEST (OutputLevel, RampsLinearlyOverTwentyMillisecondsAndRestartsFromWhereItIs)
     const auto events = std::vector<TimedMidi> { noteOn (0, 57, 0.7f) };
     const auto unityBefore = reference.render (block * 2, events);
     const auto before = host.render (block * 2, events);
-    ASSERT_TRUE (identical (unityBefore, before));
+    ASSERT_TRUE (isBitIdentical (unityBefore, before));
 
     // Down to -6 dB: the factor falls from 1 to 0.501187 over 882 samples, the
     // same factor for both channels of a frame.
@@ -172,7 +149,7 @@ TEST (OutputLevel, GainDrivesTheSoftClipperWhichKeepsEverySampleWithinOne)
 
     EXPECT_TRUE (allFiniteWithinOne (unity));
     EXPECT_TRUE (allFiniteWithinOne (driven));
-    EXPECT_GT (peakOf (driven), 0.9f) << "a loud chord at +6 dB should drive the clipper";
+    EXPECT_GT (peak (driven), 0.9f) << "a loud chord at +6 dB should drive the clipper";
 
     int checked = 0;
 
@@ -200,7 +177,7 @@ TEST (CellarReverb, IsSetOnTheFirstBlockAfterPreparing)
         host.prepare();
         // 0.2 s of note, then about a second of release.
         const auto out = host.render (96000, { noteOn (0, 60) });
-        return peakOf (out, 84000, 12000);
+        return peak (out, 84000, 12000);
     };
 
     EXPECT_EQ (tailAfterShortNote (0.0f), 0.0f);
@@ -217,10 +194,10 @@ TEST (CellarReverb, PreparingAgainStopsTheTailAtOnce)
 
     // The note is over after about 1.2 s; the cellar rings on.
     const auto ringing = host.render (72000, { noteOn (0, 60) });
-    ASSERT_GT (peakOf (ringing, 68000, 4000), 1.0e-4f);
+    ASSERT_GT (peak (ringing, 68000, 4000), 1.0e-4f);
 
     prepareAgain (host);
-    EXPECT_EQ (peakOf (host.render (4800)), 0.0f);
+    EXPECT_EQ (peak (host.render (4800)), 0.0f);
 }
 
 TEST (ModulationWheel, TheLastControllerOneOfABlockSetsItForTheWholeBlock)
@@ -246,13 +223,13 @@ TEST (ModulationWheel, TheLastControllerOneOfABlockSetsItForTheWholeBlock)
     const auto fullWheel = renderWith ({ controller (0, 1, 64) });
     const auto noWheel = renderWith ({});
 
-    ASSERT_GT (peakOf (noWheel), 0.01f);
-    EXPECT_FALSE (identical (fullWheel, noWheel)) << "the wheel must be audible as vibrato";
+    ASSERT_GT (peak (noWheel), 0.01f);
+    EXPECT_FALSE (isBitIdentical (fullWheel, noWheel)) << "the wheel must be audible as vibrato";
 
-    EXPECT_TRUE (identical (renderWith ({ controller (10, 1, 0), controller (100, 1, 64) }), fullWheel));
-    EXPECT_TRUE (identical (renderWith ({ controller (10, 1, 64), controller (100, 1, 0) }), noWheel));
-    EXPECT_TRUE (identical (renderWith ({ controller (3000, 1, 64, 16) }), fullWheel)) << "any channel counts";
-    EXPECT_TRUE (identical (renderWith ({ controller (0, 33, 127) }), noWheel)) << "the fine byte is not the wheel";
+    EXPECT_TRUE (isBitIdentical (renderWith ({ controller (10, 1, 0), controller (100, 1, 64) }), fullWheel));
+    EXPECT_TRUE (isBitIdentical (renderWith ({ controller (10, 1, 64), controller (100, 1, 0) }), noWheel));
+    EXPECT_TRUE (isBitIdentical (renderWith ({ controller (3000, 1, 64, 16) }), fullWheel)) << "any channel counts";
+    EXPECT_TRUE (isBitIdentical (renderWith ({ controller (0, 33, 127) }), noWheel)) << "the fine byte is not the wheel";
 }
 
 TEST (OnScreenKeyboard, NotesReachTheSynthesiserInTheNextBlockAndNeverTheMidiOutput)
@@ -262,7 +239,7 @@ TEST (OnScreenKeyboard, NotesReachTheSynthesiserInTheNextBlockAndNeverTheMidiOut
     juce::MidiBuffer midi;
 
     host.processor.processBlock (block, midi);
-    ASSERT_EQ (peakOf (block), 0.0f);
+    ASSERT_EQ (peak (block), 0.0f);
 
     host.processor.keyboardState.noteOn (1, 60, 1.0f);
 
@@ -273,7 +250,7 @@ TEST (OnScreenKeyboard, NotesReachTheSynthesiserInTheNextBlockAndNeverTheMidiOut
 
     host.processor.processBlock (block, midi);
     EXPECT_TRUE (midi.isEmpty()) << "the processor produces no MIDI";
-    EXPECT_GT (peakOf (block), 0.0f) << "the note sounds in this block";
+    EXPECT_GT (peak (block), 0.0f) << "the note sounds in this block";
     EXPECT_TRUE (host.processor.keyboardState.isNoteOn (1, 60));
 
     host.processor.keyboardState.noteOff (1, 60, 0.0f);
@@ -292,7 +269,7 @@ TEST (Prepare, ReleasesNotesWhoseKeysItForgets)
         host.setParameter (ParamIds::cellar, 0.0f);
         host.setParameter (ParamIds::release, 0.05f);
         host.processor.keyboardState.noteOn (1, 60, 1.0f);
-        ASSERT_GT (peakOf (host.render (4800)), 0.0f);
+        ASSERT_GT (peak (host.render (4800)), 0.0f);
 
         prepareAgain (host);
 
@@ -302,11 +279,11 @@ TEST (Prepare, ReleasesNotesWhoseKeysItForgets)
         const auto after = host.render (48000 * 10);
 
         if (mode == 0.0f)
-            EXPECT_EQ (peakOf (after, 48000, 48000), 0.0f) << "Halten: released at the prepare";
+            EXPECT_EQ (peak (after, 48000, 48000), 0.0f) << "Halten: released at the prepare";
         else
-            EXPECT_GT (peakOf (after, 48000, 48000), 0.0f) << "Einmalig: plays its full length";
+            EXPECT_GT (peak (after, 48000, 48000), 0.0f) << "Einmalig: plays its full length";
 
-        EXPECT_EQ (peakOf (after, 48000 * 9 + 24000, 24000), 0.0f) << "every note ends";
+        EXPECT_EQ (peak (after, 48000 * 9 + 24000, 24000), 0.0f) << "every note ends";
     }
 }
 
@@ -326,7 +303,7 @@ TEST (Robustness, NonFiniteParameterValuesNeverReachTheSound)
     poisonEveryParameter (std::numeric_limits<float>::quiet_NaN());
     auto out = host.render (24000, { noteOn (0, 60), noteOn (100, 72) });
     EXPECT_TRUE (allFiniteWithinOne (out));
-    EXPECT_GT (peakOf (out), 0.01f) << "the last good values (the defaults) keep playing";
+    EXPECT_GT (peak (out), 0.01f) << "the last good values (the defaults) keep playing";
 
     poisonEveryParameter (std::numeric_limits<float>::infinity());
     out = host.render (24000, { noteOn (0, 48) });
@@ -335,7 +312,7 @@ TEST (Robustness, NonFiniteParameterValuesNeverReachTheSound)
     poisonEveryParameter (-std::numeric_limits<float>::infinity());
     out = host.render (24000, { noteOn (0, 36) });
     EXPECT_TRUE (allFiniteWithinOne (out));
-    EXPECT_GT (peakOf (out), 0.01f);
+    EXPECT_GT (peak (out), 0.01f);
 }
 
 TEST (Robustness, ProcessBlockMakesNoHeapCall)

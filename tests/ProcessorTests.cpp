@@ -1,23 +1,10 @@
 // The processor as a host sees it: identity, buses, programs, block processing.
 
-#include "AllocationCounter.h"
-#include "Parameters.h"
-#include "TestHost.h"
+#include "BurpTestSupport.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-float peak (const juce::AudioBuffer<float>& buffer)
-{
-    float result = 0.0f;
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        result = std::max (result, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-
-    return result;
-}
-} // namespace
+using support::peak;
 
 TEST (Processor, AnswersTheHostsIdentityQuestions)
 {
