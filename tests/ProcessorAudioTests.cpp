@@ -26,13 +26,6 @@ bool allFiniteWithinOne (const juce::AudioBuffer<float>& buffer)
     return true;
 }
 
-// The juce::Reverb glides from its own defaults after its first preparation;
-// preparing twice lets two hosts that are compared share the same history.
-void prepareAgain (TestHost& host)
-{
-    host.prepare();
-}
-
 // The gain factor that turned the pre-clip signal of `reference` (rendered at
 // unity gain) into `scaled`, read back through the soft clipper.
 float appliedFactor (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& scaled, int channel, int i)
@@ -53,10 +46,12 @@ TEST (OutputLevel, RampsLinearlyOverTwentyMillisecondsAndRestartsFromWhereItIs)
     constexpr int block = 441;
     TestHost reference (rate, block), host (rate, block);
 
+    // juce::Reverb glides from its own defaults after its first preparation;
+    // preparing every compared host again gives them the same history.
     for (auto* h : { &reference, &host })
     {
         h->setParameter (ParamIds::pressure, 0.3f);
-        prepareAgain (*h);
+        h->prepare();
     }
 
     const auto events = std::vector<TimedMidi> { noteOn (0, 57, 0.7f) };
@@ -109,8 +104,8 @@ TEST (OutputLevel, PrepareJumpsStraightToTheLevelWithoutARamp)
 {
     TestHost reference (48000.0), host (48000.0);
     host.setParameter (ParamIds::gain, -12.0f);
-    prepareAgain (reference);
-    prepareAgain (host);
+    reference.prepare();
+    host.prepare();
 
     const auto events = std::vector<TimedMidi> { noteOn (0, 50, 0.5f) };
     const auto unity = reference.render (4096, events);
@@ -141,7 +136,7 @@ TEST (OutputLevel, GainDrivesTheSoftClipperWhichKeepsEverySampleWithinOne)
     for (auto* h : { &reference, &loud })
     {
         h->setParameter (ParamIds::pressure, 1.0f);
-        prepareAgain (*h);
+        h->prepare();
     }
 
     const auto unity = reference.render (24000, chord);
@@ -196,7 +191,7 @@ TEST (CellarReverb, PreparingAgainStopsTheTailAtOnce)
     const auto ringing = host.render (72000, { noteOn (0, 60) });
     ASSERT_GT (peak (ringing, 68000, 4000), 1.0e-4f);
 
-    prepareAgain (host);
+    host.prepare();
     EXPECT_EQ (peak (host.render (4800)), 0.0f);
 }
 
@@ -271,7 +266,7 @@ TEST (Prepare, ReleasesNotesWhoseKeysItForgets)
         host.processor.keyboardState.noteOn (1, 60, 1.0f);
         ASSERT_GT (peak (host.render (4800)), 0.0f);
 
-        prepareAgain (host);
+        host.prepare();
 
         // The key is let go after the keyboard state forgot it: no note-off
         // can follow, yet a held note must still come to an end.

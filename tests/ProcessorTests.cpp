@@ -72,7 +72,7 @@ TEST (Processor, IsSilentWithoutNotesAndEmitsNoMidi)
 {
     TestHost host;
     juce::AudioBuffer<float> buffer (2, 512);
-    buffer.applyGain (0.0f);
+    buffer.clear();
     buffer.setSample (0, 3, 0.8f); // stale content must be discarded
 
     juce::MidiBuffer midi;
