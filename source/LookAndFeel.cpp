@@ -1,17 +1,113 @@
 #include "LookAndFeel.h"
 
 #include <array>
+#include <iterator>
+#include <tuple>
+#include <vector>
 
 namespace
 {
-bool styleHasFlags (const juce::String& style, int styleFlags)
+// What families call their upright, normal-weight face. These words drop out
+// when a bold or slant word comes in ("Book" becomes "Oblique", "Regular"
+// becomes "Italic"), so they say nothing about the cut. Earlier ones are
+// preferred where a family has more than one.
+const char* const regularWords[] = { "Regular", "Roman", "Book", "Normal" };
+
+// A style name taken apart into its weight, its slant and the words that make
+// a cut of the family ("Condensed", "ExtraLight").
+struct StyleName
 {
-    const bool bold = style.containsWholeWordIgnoreCase ("Bold");
-    const bool italic = style.containsWholeWordIgnoreCase ("Italic") || style.containsWholeWordIgnoreCase ("Oblique");
-    return bold == ((styleFlags & juce::Font::bold) != 0)
-        && italic == ((styleFlags & juce::Font::italic) != 0);
+    static constexpr int noRegularWord = (int) std::size (regularWords);
+
+    explicit StyleName (const juce::String& styleName)
+        : name (styleName)
+    {
+        auto words = juce::StringArray::fromTokens (name, " -", "");
+        words.removeEmptyStrings();
+        wordCount = words.size();
+
+        for (const auto& word : words)
+        {
+            if (word.equalsIgnoreCase ("Bold"))
+                flags |= juce::Font::bold;
+            else if (word.equalsIgnoreCase ("Italic") || word.equalsIgnoreCase ("Oblique"))
+                flags |= juce::Font::italic;
+            else if (const auto rank = regularRank (word); rank >= 0)
+                regularWordRank = juce::jmin (regularWordRank, rank);
+            else
+                cut.add (word.toLowerCase());
+        }
+    }
+
+    static int regularRank (const juce::String& word)
+    {
+        for (int i = 0; i < (int) std::size (regularWords); ++i)
+            if (word.equalsIgnoreCase (regularWords[i]))
+                return i;
+
+        return -1;
+    }
+
+    // A total order, so that no tie is left to the order the system listed
+    // the faces in: fewest cut words, the preferred regular word, the shortest
+    // name, then the name itself.
+    bool isPlainerThan (const StyleName& other) const
+    {
+        const auto key = [] (const StyleName& s)
+        {
+            return std::make_tuple (s.cut.size(), s.regularWordRank, s.wordCount, s.name.toLowerCase(), s.name);
+        };
+
+        return key (*this) < key (other);
+    }
+
+    juce::String name;
+    juce::StringArray cut;
+    int flags = juce::Font::plain;
+    int regularWordRank = noRegularWord;
+    int wordCount = 0;
+};
+
+template <typename Predicate>
+const StyleName* plainest (const std::vector<StyleName>& styles, Predicate&& accept)
+{
+    const StyleName* best = nullptr;
+
+    for (const auto& style : styles)
+        if (accept (style) && (best == nullptr || style.isPlainerThan (*best)))
+            best = &style;
+
+    return best;
+}
+} // namespace
+
+juce::String chooseFaceStyle (const juce::StringArray& styleNames, int styleFlags)
+{
+    const int flags = styleFlags & (juce::Font::bold | juce::Font::italic);
+    const std::vector<StyleName> styles (styleNames.begin(), styleNames.end());
+
+    const auto* regular = plainest (styles, [] (const StyleName& s) { return s.flags == juce::Font::plain; });
+
+    // "Italic" rather than "Book Italic" next to "Regular"; both "Oblique"
+    // and "Book Oblique" would do next to "Book".
+    const auto onlyWeightOrSlantDiffers = [&] (const StyleName& s)
+    {
+        return s.flags == flags && s.cut == regular->cut
+            && (s.regularWordRank == regular->regularWordRank || s.regularWordRank == StyleName::noRegularWord);
+    };
+
+    if (regular != nullptr)
+        if (const auto* sibling = plainest (styles, onlyWeightOrSlantDiffers))
+            return sibling->name;
+
+    if (const auto* any = plainest (styles, [&] (const StyleName& s) { return s.flags == flags; }))
+        return any->name;
+
+    return {};
 }
 
+namespace
+{
 // The system's sans-serif family with its face for each combination of bold
 // and italic. The framework looks a style up by its exact name, so a family
 // whose slanted face is called "Oblique" would otherwise lose its italics.
@@ -23,9 +119,7 @@ struct SansSerifFamily
         const auto available = juce::Font::findAllTypefaceStyles (name);
 
         for (int flags = 0; flags < (int) styles.size(); ++flags)
-            for (const auto& style : available)
-                if (styles[(size_t) flags].isEmpty() && styleHasFlags (style, flags))
-                    styles[(size_t) flags] = style;
+            styles[(size_t) flags] = chooseFaceStyle (available, flags);
     }
 
     juce::Font font (float height, int styleFlags) const

@@ -19,6 +19,14 @@ inline const juce::Colour steel { 0xff2f5f9e };
 // same height and style.
 juce::Font makeFont (float height, int styleFlags);
 
+// Which of a family's style names to draw with the given bold and italic flags:
+// the face whose name differs from the family's regular one only by "Bold",
+// "Italic" or "Oblique" (so a family that also ships condensed or light cuts
+// keeps the regular width and weight), otherwise any face with those flags.
+// Empty where the family has no face with them. The order of the list does
+// not matter.
+juce::String chooseFaceStyle (const juce::StringArray& styles, int styleFlags);
+
 // Styles every control inside the editor: the knobs, where a knob's value box
 // sits, one font for all labels and one for all buttons, and the colours of
 // value boxes, labels, text editors, buttons and tooltips.

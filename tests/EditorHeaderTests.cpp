@@ -38,6 +38,13 @@ struct Scale
 
 const Scale scales[] = { { 980, 680, 1.0f, "DesignSize" }, { 1960, 1360, 2.0f, "Doubled" } };
 
+// ctest names each case after its printed parameter (gtest just numbers
+// them), so a scale prints as its name instead of as raw bytes.
+void PrintTo (const Scale& scale, std::ostream* os)
+{
+    *os << scale.name;
+}
+
 class HeaderAtScale : public ::testing::TestWithParam<Scale>
 {
 protected:
@@ -116,8 +123,25 @@ TEST_P (HeaderAtScale, SloganIsWrittenUnderTheTitle)
     EXPECT_GT (countNear (image, { 122, 78, 280, 18 }, s(), sloganColour, 30), (int) (60 * s() * s()));
 }
 
-INSTANTIATE_TEST_SUITE_P (TwoScales, HeaderAtScale, ::testing::ValuesIn (scales),
-                          [] (const ::testing::TestParamInfo<Scale>& info) { return std::string (info.param.name); });
+// The slogan's right end, found in the picture, tells the regular-width
+// slanted face from a condensed one, which ends about a tenth earlier.
+TEST_P (HeaderAtScale, SloganIsSetInTheRegularWidthSlantedFace)
+{
+    const auto slogan = utf8 ("Prost! \xe2\x80\x93 jede Taste ein B\xc3\xa4uerchen in genau ihrem Ton");
+    const float width = makeFont (12.0f, juce::Font::plain).getStringWidthFloat (slogan);
+    const auto band = juce::Rectangle<float> (122.0f, 80.0f, 400.0f, 14.0f) * s();
+    int rightmost = -1;
+
+    for (int y = (int) band.getY(); y < (int) band.getBottom(); ++y)
+        for (int x = (int) band.getX(); x < (int) band.getRight(); ++x)
+            if (image.getPixelAt (x, y).getRed() > 100)
+                rightmost = juce::jmax (rightmost, x);
+
+    ASSERT_GE (rightmost, 0);
+    EXPECT_NEAR ((float) (rightmost + 1) / s(), 122.0f + width, 0.03f * width);
+}
+
+INSTANTIATE_TEST_SUITE_P (TwoScales, HeaderAtScale, ::testing::ValuesIn (scales));
 
 TEST (EditorHeader, BadgeIsParsedAndFillsItsViewBox)
 {

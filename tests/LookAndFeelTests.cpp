@@ -2,6 +2,9 @@
 
 #include "EditorTestSupport.h"
 
+#include <algorithm>
+#include <random>
+
 namespace
 {
 struct ColourCase
@@ -104,6 +107,114 @@ TEST (LookAndFeel, MakeFontKeepsHeightAndStyle)
         // The face really drawn carries the style too, not the family's plain one.
         EXPECT_EQ (juce::Font (font.getTypefacePtr()).isItalic(), (c.style & juce::Font::italic) != 0) << c.style;
         EXPECT_EQ (juce::Font (font.getTypefacePtr()).isBold(), (c.style & juce::Font::bold) != 0) << c.style;
+    }
+}
+
+TEST (LookAndFeel, FaceStyleChoiceKeepsTheRegularFacesCut)
+{
+    struct Case
+    {
+        const char* styles; // as the system lists them, comma-separated
+        const char* plain;
+        const char* bold;
+        const char* italic;
+        const char* boldItalic;
+    };
+
+    const Case cases[] = {
+        // DejaVu Sans with fonts-dejavu-extra, in the order the framework lists it.
+        { "Book,Bold,Bold Oblique,Condensed Bold,Condensed Bold Oblique,Condensed,Condensed Oblique,ExtraLight,Oblique",
+          "Book", "Bold", "Oblique", "Bold Oblique" },
+        // DejaVu Sans with fonts-dejavu-core alone.
+        { "Book,Bold", "Book", "Bold", "", "" },
+        { "Regular,Italic,Bold,Bold Italic,Condensed Italic,Light,Light Italic", "Regular", "Bold", "Italic", "Bold Italic" },
+        { "Regular,Book Italic,Italic,Bold-Italic,Bold", "Regular", "Bold", "Italic", "Bold-Italic" },
+        { "Book,Regular,Book Italic", "Regular", "", "Book Italic", "" },
+        // No sibling of the regular face: the plainest face with the style.
+        { "Book,Light Oblique,Condensed Oblique,Bold", "Book", "Bold", "Condensed Oblique", "" },
+        // A family whose upright face is itself a cut keeps to that cut.
+        { "Condensed,Oblique,Condensed Oblique,Condensed Bold", "Condensed", "Condensed Bold", "Condensed Oblique", "" },
+        { "Regular,Oblique,Italic", "Regular", "", "Italic", "" },
+        { "", "", "", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto styles = juce::StringArray::fromTokens (c.styles, ",", "");
+        styles.removeEmptyStrings();
+        const std::pair<int, const char*> expected[] = {
+            { juce::Font::plain, c.plain },
+            { juce::Font::bold, c.bold },
+            { juce::Font::italic, c.italic },
+            { juce::Font::bold | juce::Font::italic, c.boldItalic },
+        };
+
+        // The same face whatever order the system lists them in.
+        std::vector<juce::StringArray> orders;
+
+        for (int shift = 0; shift < juce::jmax (1, styles.size()); ++shift)
+        {
+            auto rotated = styles;
+            std::rotate (rotated.begin(), rotated.begin() + shift, rotated.end());
+            orders.push_back (rotated);
+            std::reverse (rotated.begin(), rotated.end());
+            orders.push_back (rotated);
+        }
+
+        std::mt19937 random (7);
+
+        for (int i = 0; i < 20; ++i)
+        {
+            auto shuffled = styles;
+            std::shuffle (shuffled.begin(), shuffled.end(), random);
+            orders.push_back (shuffled);
+        }
+
+        for (const auto& order : orders)
+            for (const auto& [flags, style] : expected)
+                EXPECT_EQ (chooseFaceStyle (order, flags), juce::String (style))
+                    << "flags " << flags << " from " << order.joinIntoString (",");
+
+        // Only the bold and italic flags matter.
+        EXPECT_EQ (chooseFaceStyle (styles, juce::Font::italic | juce::Font::underlined), juce::String (c.italic));
+    }
+}
+
+TEST (LookAndFeel, SlantedFontsAreTheRegularWidthFaces)
+{
+    const auto family = makeFont (12.0f, juce::Font::plain).getTypefacePtr()->getName();
+    const auto styles = juce::Font::findAllTypefaceStyles (family);
+    const auto text = utf8 ("Prost! \xe2\x80\x93 jede Taste ein B\xc3\xa4uerchen in genau ihrem Ton");
+
+    for (const int flags : { (int) juce::Font::italic, juce::Font::bold | juce::Font::italic })
+    {
+        // Where the family has no such face (fonts-dejavu-core alone) there is
+        // no width to keep.
+        const auto chosen = chooseFaceStyle (styles, flags);
+
+        if (chosen.isEmpty())
+            continue;
+
+        const auto slanted = makeFont (12.0f, flags);
+        const auto upright = makeFont (12.0f, flags & ~juce::Font::italic);
+        const auto face = slanted.getTypefacePtr()->getStyle();
+
+        EXPECT_EQ (face, chosen) << flags;
+        EXPECT_FALSE (face.containsIgnoreCase ("Condensed")) << face;
+        EXPECT_NEAR (slanted.getStringWidthFloat (text), upright.getStringWidthFloat (text),
+                     0.02f * upright.getStringWidthFloat (text))
+            << face;
+    }
+
+    // DejaVu Sans, as the tests pin it, also ships condensed obliques.
+    if (styles.contains ("Oblique"))
+    {
+        EXPECT_EQ (makeFont (12.0f, juce::Font::italic).getTypefacePtr()->getStyle(), juce::String ("Oblique"));
+    }
+
+    if (styles.contains ("Bold Oblique"))
+    {
+        EXPECT_EQ (makeFont (12.0f, juce::Font::bold | juce::Font::italic).getTypefacePtr()->getStyle(), juce::String ("Bold Oblique"));
     }
 }
 
