@@ -1,48 +1,42 @@
 #include "NumberText.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace
 {
-bool isDigits (const juce::String& text)
+bool startsWithDigitOrPoint (std::string_view text) noexcept
 {
-    return text.containsOnly ("0123456789");
+    return ! text.empty() && ((text.front() >= '0' && text.front() <= '9') || text.front() == '.');
 }
 
-juce::String withoutSign (const juce::String& text)
+std::string_view withoutSign (std::string_view text) noexcept
 {
-    return text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
-}
-
-bool isDecimalNumber (const juce::String& text)
-{
-    const auto unsignedText = withoutSign (text);
-    const auto exponentStart = unsignedText.indexOfAnyOf ("eE");
-    const auto mantissa = exponentStart < 0 ? unsignedText : unsignedText.substring (0, exponentStart);
-
-    const auto wholePart = mantissa.upToFirstOccurrenceOf (".", false, false);
-    const auto fraction = mantissa.fromFirstOccurrenceOf (".", false, false);
-
-    if ((wholePart.isEmpty() && fraction.isEmpty()) || ! isDigits (wholePart) || ! isDigits (fraction))
-        return false;
-
-    if (exponentStart < 0)
-        return true;
-
-    const auto exponent = withoutSign (unsignedText.substring (exponentStart + 1));
-    return exponent.isNotEmpty() && isDigits (exponent);
+    return ! text.empty() && (text.front() == '-' || text.front() == '+') ? text.substr (1) : text;
 }
 } // namespace
 
-std::optional<float> parseDecimal (const juce::String& text)
+std::optional<float> parseDecimal (std::string_view text) noexcept
 {
-    const auto trimmed = text.trim();
-
-    if (! isDecimalNumber (trimmed))
+    // std::from_chars takes no leading '+' and would read "inf" and "nan".
+    if (! startsWithDigitOrPoint (withoutSign (text)))
         return std::nullopt;
 
-    const auto value = trimmed.getFloatValue();
+    if (text.front() == '+')
+        text.remove_prefix (1);
 
-    if (! std::isfinite (value))
+    float value = 0.0f;
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars (text.data(), end, value);
+
+    if (error != std::errc() || stop != end || ! std::isfinite (value))
         return std::nullopt;
 
     return value;
+}
+
+std::optional<float> parseDecimal (const juce::String& text)
+{
+    const auto trimmed = text.trim().toStdString();
+    return parseDecimal (std::string_view (trimmed));
 }

@@ -1,9 +1,9 @@
 #include "PluginProcessor.h"
 
-#include "NumberText.h"
 #include "Parameters.h"
 #include "PluginEditor.h"
 #include "StateBlob.h"
+#include "StateRestore.h"
 
 namespace
 {
@@ -209,60 +209,12 @@ void GorvandaProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GorvandaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = parseStateBlob (data, sizeInBytes);
+    const auto document = parseStateBlob (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (! document || ! juce::String (document->root.name).equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
-    fillMissingParameters (restored);
-    apvts.replaceState (restored);
-}
-
-// A parameter that the restored state does not mention, or mentions with a
-// value that is not a finite number, keeps its current value. Without this the
-// framework would reset it to its default, or take the broken text as 0.
-void GorvandaProcessor::fillMissingParameters (juce::ValueTree& restored) const
-{
-    static const juce::Identifier idProperty ("id"), valueProperty ("value"), paramType ("PARAM");
-
-    auto parameterIds = juce::StringArray();
-
-    for (auto* parameter : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            parameterIds.add (ranged->paramID);
-
-    parameterIds.sort (false);
-
-    for (const auto& id : parameterIds)
-    {
-        auto current = apvts.getRawParameterValue (id)->load();
-
-        if (! std::isfinite (current))
-        {
-            auto* parameter = apvts.getParameter (id);
-            current = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        }
-
-        juce::ValueTree bound;
-
-        for (auto child : restored)
-            if (child.getProperty (idProperty).toString() == id)
-                bound = child;
-
-        if (! bound.isValid())
-        {
-            bound = juce::ValueTree (paramType);
-            bound.setProperty (idProperty, id, nullptr);
-            bound.setProperty (valueProperty, current, nullptr);
-            restored.appendChild (bound, nullptr);
-        }
-        else if (bound.hasProperty (valueProperty)
-                 && ! parseDecimal (bound.getProperty (valueProperty).toString()).has_value())
-        {
-            bound.setProperty (valueProperty, current, nullptr);
-        }
-    }
+    apvts.replaceState (restoredParameterTree (*document, apvts));
 }
 
 //==============================================================================

@@ -61,7 +61,6 @@ private:
     void readModulationWheel (const juce::MidiBuffer& midiMessages) noexcept;
     void applyReverb (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGainAndSoftClip (juce::AudioBuffer<float>& buffer) noexcept;
-    void fillMissingParameters (juce::ValueTree& restored) const;
 
     BurpSynthesiser synth;
     juce::Reverb reverb;

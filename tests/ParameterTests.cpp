@@ -199,6 +199,10 @@ TEST (Parameters, UnderstandTheTextsTheyShow)
         { "pressure", 0.2f, "nan", "20 %" },
         { "pressure", 0.2f, "inf", "20 %" },
         { "pressure", 0.2f, "", "20 %" },
+        { "pressure", 0.2f, "1e4294967297 %", "20 %" }, // too large for a float: no value
+        { "pressure", 0.2f, "1e4294967297", "20 %" },
+        { "gain", 0.0f, "-1e39 dB", "0.0 dB" },
+        { "length", 2.5f, "0x10 s", "2.5 s" },
         { "length", 2.5f, "500 ms", "500 ms" },
         { "length", 2.5f, "1.5 s", "1.5 s" },
         { "length", 2.5f, "1.5", "1.5 s" },

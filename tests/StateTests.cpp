@@ -2,10 +2,12 @@
 // partial and odd documents, and blobs that must be ignored.
 
 #include "Parameters.h"
+#include "StateBlob.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <random>
 
@@ -41,6 +43,16 @@ juce::MemoryBlock blobWithText (const std::string& text, bool terminatingZero = 
 std::string document (const std::string& body, const std::string& root = "GORVANDA")
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + body + "</" + root + ">";
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return result;
 }
 
 std::string xmlTextOf (const juce::MemoryBlock& blob)
@@ -180,7 +192,11 @@ TEST (State, OddButReadableDocumentsAreRestoredAsFarAsTheyGo)
         { "length field beyond the data", blobWithText (gainDocument, true, 100000), ParamIds::gain, -6.0f },
         { "value not a number: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"nan\"/><PARAM id=\"fizz\" value=\"0.5\"/>")), ParamIds::gain, -9.5f },
         { "value not a number at all: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"laut\"/>")), ParamIds::gain, -9.5f },
-        { "value an undeclared entity: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"&minus6;\"/>")), ParamIds::gain, -9.5f },
+        { "value too large for a float: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"1e4294967297\"/>")), ParamIds::gain, -9.5f },
+        { "value just past the float's range: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"-1e39\"/>")), ParamIds::gain, -9.5f },
+        { "value in blanks", blobWithText (document ("<PARAM id=\"gain\" value=\" -6 \"/>")), ParamIds::gain, -6.0f },
+        { "value from a character reference", blobWithText (document ("<PARAM id=\"gain\" value=\"&#45;6\"/>")), ParamIds::gain, -6.0f },
+        { "single quotes and blanks", blobWithText (document ("\n  <PARAM id = 'gain'\tvalue='-6' />\n")), ParamIds::gain, -6.0f },
         { "value infinite: kept", blobWithText (document ("<PARAM id=\"gain\" value=\"-inf\"/><PARAM id=\"fizz\" value=\"0.5\"/>")), ParamIds::gain, -9.5f },
         { "unknown children are harmless", blobWithText (document ("<NOTE id=\"x\" value=\"1\"/><PARAM id=\"gain\" value=\"-6\"/>")), ParamIds::gain, -6.0f },
     };
@@ -241,6 +257,18 @@ TEST (State, BlobsThatAreNotOurStateChangeNothing)
         { "other root tag", blobWithText (document ("<PARAM id=\"gain\" value=\"-6\"/>", "OTHERSYNTH")) },
         { "not XML", blobWithText ("gain=-6") },
         { "unclosed root", blobWithText ("<GORVANDA><PARAM id=\"gain\" value=\"-6\"/>") },
+        { "processing instruction followed by text", blobWithText ("<GORVANDA><?x?>a</GORVANDA>") },
+        { "processing instruction before the root", blobWithText ("<?xml version=\"1.0\"?><?x?><GORVANDA><PARAM id=\"gain\" value=\"-6\"/></GORVANDA>") },
+        { "repeated value attribute", blobWithText (document ("<PARAM id=\"cellar\" value=\"0.5\" value=\"0.9\"/>")) },
+        { "repeated id attribute", blobWithText (document ("<PARAM id=\"mode\" id=\"mode\" value=\"0\"/>")) },
+        { "text in the root", blobWithText ("<GORVANDA>x</GORVANDA>") },
+        { "text beside a parameter", blobWithText (document ("<PARAM id=\"gain\" value=\"-6\"/>x")) },
+        { "attribute name starting with a digit", blobWithText (document ("<PARAM id=\"gain\" value=\"-6\" 1d=\"x\"/>")) },
+        { "tag name starting with a digit", blobWithText (document ("<PARAM id=\"gain\" value=\"-6\"/><1PARAM/>")) },
+        { "undeclared entity", blobWithText (document ("<PARAM id=\"gain\" value=\"&minus6;\"/>")) },
+        { "comment", blobWithText (document ("<!-- -6 dB --><PARAM id=\"gain\" value=\"-6\"/>")) },
+        { "parameter with content", blobWithText (document ("<PARAM id=\"gain\">-6</PARAM>")) },
+        { "too many children", blobWithText (document (repeated ("<PARAM id=\"gain\" value=\"-6\"/>", 300))) },
     };
 
     for (const auto& [what, blob] : cases)
@@ -255,4 +283,70 @@ TEST (State, BlobsThatAreNotOurStateChangeNothing)
         EXPECT_EQ (allValues (processor), before) << what;
         EXPECT_EQ (saveState (processor), savedBefore) << what;
     }
+}
+
+TEST (State, EveryRestoredDocumentSavesAsItLoadsAgain)
+{
+    // Load, save, load into a fresh instance, save: the same values and the
+    // same bytes, and every parameter's child carries a value.
+    GorvandaProcessor moved;
+    moveEveryParameter (moved);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "the instrument's own", saveState (moved) },
+        { "one parameter", blobWithText (document ("<PARAM id=\"gain\" value=\"-6\"/>")) },
+        { "no parameters", blobWithText ("<GORVANDA/>") },
+        { "no declaration, lower-case root", blobWithText ("<gorvanda><PARAM id=\"type\" value=\"3\"/></gorvanda>") },
+        { "value missing", blobWithText (document ("<PARAM id=\"gain\"/><PARAM id=\"fizz\"/>")) },
+        { "value out of range", blobWithText (document ("<PARAM id=\"gain\" value=\"99\"/>")) },
+        { "value no number", blobWithText (document ("<PARAM id=\"gain\" value=\"laut\"/><PARAM id=\"mode\" value=\"1e4294967297\"/>")) },
+        { "duplicates", blobWithText (document ("<PARAM id=\"gain\" value=\"-3\"/><PARAM id=\"gain\" value=\"x\"/><PARAM id=\"gain\" value=\"-12\"/>")) },
+        { "strangers kept", blobWithText ("<?xml version='1.0' standalone='yes'?>\n<GORVANDA made=\"K&#246;ln &amp; &quot;Bonn&quot;\">\n"
+                                           " <NOTE text=\"&lt;tab&#9;&gt;\" emoji=\"&#x1F37A;\" raw=\"\xc3\xa4\"/>\n"
+                                           " <PARAM id=\"vowel\" value=\"0.75\" comment=\"&apos;\"/>\n</GORVANDA>") },
+    };
+
+    for (const auto& [what, blob] : cases)
+    {
+        GorvandaProcessor first;
+        moveEveryParameter (first);
+        saveState (first); // later saves write only what has changed since
+        restoreState (first, blob);
+        const auto saved = saveState (first);
+
+        GorvandaProcessor second;
+        restoreState (second, saved);
+
+        EXPECT_EQ (allValues (second), allValues (first)) << what;
+        EXPECT_EQ (xmlTextOf (saveState (second)), xmlTextOf (saved)) << what;
+
+        const auto document = parseStateBlob (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (document.has_value()) << what;
+
+        for (const auto& child : document->children)
+        {
+            const auto has = [&child] (const char* name)
+            {
+                return std::any_of (child.attributes.begin(), child.attributes.end(), [name] (const auto& a) { return a.name == name; });
+            };
+
+            if (has ("id") && child.name != "NOTE")
+            {
+                EXPECT_TRUE (has ("value")) << what << ": " << xmlTextOf (saved);
+            }
+        }
+    }
+}
+
+TEST (State, AValueWithoutTextStandsForTheDefault)
+{
+    GorvandaProcessor processor;
+    saveState (processor);
+
+    // "gain" is at its default already, so the framework sees no change and
+    // would otherwise save the child without a value.
+    restoreState (processor, blobWithText (document ("<PARAM id=\"gain\"/>")));
+
+    EXPECT_NE (xmlTextOf (saveState (processor)).find ("<PARAM id=\"gain\" value=\"0.0\"/>"), std::string::npos)
+        << xmlTextOf (saveState (processor));
 }
