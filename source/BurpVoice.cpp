@@ -162,12 +162,35 @@ void BurpSynthesiser::addBurpVoices (const BurpParams& params)
 
 void BurpSynthesiser::allNotesOff (int midiChannel, bool allowTailOff)
 {
-    Synthesiser::allNotesOff (midiChannel, allowTailOff);
-
     const juce::ScopedLock sl (lock);
 
+    Synthesiser::allNotesOff (midiChannel, allowTailOff);
+    const bool everyChannel = midiChannel <= 0;
+
     for (auto* voice : voices)
-        voice->setSustainPedalDown (false);
+        if (everyChannel || voice->isPlayingChannel (midiChannel))
+            voice->setSustainPedalDown (false);
+
+    if (everyChannel)
+        sustainPedalsDown.reset();
+    else if (midiChannel <= 16)
+        sustainPedalsDown.reset ((size_t) midiChannel);
+
+    // Press the other channels' pedals again for the framework; their voices
+    // never let go, so this changes nothing for them.
+    for (int channel = 1; channel <= 16; ++channel)
+        if (sustainPedalsDown[(size_t) channel])
+            Synthesiser::handleSustainPedal (channel, true);
+}
+
+void BurpSynthesiser::handleSustainPedal (int midiChannel, bool isDown)
+{
+    const juce::ScopedLock sl (lock);
+
+    Synthesiser::handleSustainPedal (midiChannel, isDown);
+
+    if (midiChannel >= 1 && midiChannel <= 16)
+        sustainPedalsDown.set ((size_t) midiChannel, isDown);
 }
 
 juce::SynthesiserVoice* BurpSynthesiser::findVoiceToSteal (juce::SynthesiserSound* soundToPlay,

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <bitset>
+
 #include "BurpEngine.h"
 
 // The instrument's synthesiser: 32 burp voices sharing one sound.
@@ -14,10 +16,14 @@ public:
     // note stealing on. Called once, from the processor's constructor.
     void addBurpVoices (const BurpParams& params);
 
-    // The framework forgets every held sustain pedal here but leaves each voice
-    // believing its pedal is still down; the next note-off of such a voice then
-    // trips the framework's own consistency check. Tell the voices as well.
+    // An all-notes-off lifts the sustain pedal of its own channel only (of
+    // every channel for channel 0). The framework forgets every channel's
+    // pedal and tells no voice; here the voices of the channel let go of
+    // theirs, and the other channels' pedals stay down for voices and
+    // synthesiser alike, so a note held by another channel's pedal rings on.
     void allNotesOff (int midiChannel, bool allowTailOff) override;
+
+    void handleSustainPedal (int midiChannel, bool isDown) override;
 
 protected:
     // Picks the voice the framework would pick, by the same rules, but keeps its
@@ -26,6 +32,9 @@ protected:
     juce::SynthesiserVoice* findVoiceToSteal (juce::SynthesiserSound* soundToPlay,
                                               int midiChannel,
                                               int midiNoteNumber) const override;
+
+private:
+    std::bitset<17> sustainPedalsDown; // by MIDI channel, 1 to 16
 };
 
 // A 14-bit pitch-wheel position as a bend in semitones, two either way:

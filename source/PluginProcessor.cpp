@@ -66,6 +66,10 @@ GorvandaProcessor::GorvandaProcessor()
       gainValue (apvts, ParamIds::gain)
 {
     synth.addBurpVoices (params);
+
+    // Room for far more clicks than fit between two blocks, so that holding
+    // them never allocates on the audio thread.
+    heldClicks.ensureSize (4096);
 }
 
 GorvandaProcessor::~GorvandaProcessor() = default;
@@ -87,6 +91,7 @@ void GorvandaProcessor::prepareToPlay (double sampleRate, int)
     // Held keys are forgotten here, so a key let go later would send no
     // note-off: release what is sounding now instead of leaving it hanging.
     keyboardState.reset();
+    heldClicks.clear();
     synth.allNotesOff (0, true);
 
     updateParameters();
@@ -122,24 +127,58 @@ void GorvandaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 {
     const int numSamples = buffer.getNumSamples();
 
-    // An empty block would place the on-screen keyboard's queued notes outside
-    // any block, where they are lost; leave them queued for the next one.
-    if (numSamples == 0)
+    juce::ScopedNoDenormals noDenormals;
+
+    updateParameters();
+    takeBlockMidi (midiMessages, numSamples);
+    readModulationWheel (midiMessages);
+
+    if (numSamples > 0)
     {
-        midiMessages.clear();
+        buffer.clear();
+        playHeldClicks (buffer);
+        synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+        applyReverb (buffer);
+        applyGainAndSoftClip (buffer);
+    }
+    else
+    {
+        // Renders nothing, but hands every event to the voices: a note-off
+        // or an all-notes-off in an empty block must still end its notes.
+        synth.renderNextBlock (buffer, midiMessages, 0, 0);
+    }
+
+    midiMessages.clear();
+}
+
+void GorvandaProcessor::takeBlockMidi (juce::MidiBuffer& midiMessages, int numSamples)
+{
+    if (numSamples > 0)
+    {
+        keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
         return;
     }
 
-    juce::ScopedNoDenormals noDenormals;
+    // The keyboard state hands over its queued clicks whenever it takes a
+    // block's events. An empty block has no sample to play them at, so they
+    // are parked at a position no host uses and held for the next block.
+    keyboardState.processNextMidiBuffer (midiMessages, heldClickPosition, 1, true);
 
-    buffer.clear();
-    updateParameters();
-    keyboardState.processNextMidiBuffer (midiMessages, 0, numSamples, true);
-    readModulationWheel (midiMessages);
-    synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
-    applyReverb (buffer);
-    applyGainAndSoftClip (buffer);
-    midiMessages.clear();
+    for (const auto event : midiMessages)
+        if (event.samplePosition == heldClickPosition)
+            heldClicks.addEvent (event.data, event.numBytes, 0);
+
+    midiMessages.clear (heldClickPosition, 1);
+}
+
+// Clicks held over from empty blocks came before anything this block brings.
+void GorvandaProcessor::playHeldClicks (juce::AudioBuffer<float>& buffer)
+{
+    if (heldClicks.isEmpty())
+        return;
+
+    synth.renderNextBlock (buffer, heldClicks, 0, 0);
+    heldClicks.clear();
 }
 
 void GorvandaProcessor::readModulationWheel (const juce::MidiBuffer& midiMessages) noexcept

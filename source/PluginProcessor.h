@@ -58,6 +58,8 @@ private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
     void updateParameters() noexcept;
+    void takeBlockMidi (juce::MidiBuffer& midiMessages, int numSamples);
+    void playHeldClicks (juce::AudioBuffer<float>& buffer);
     void readModulationWheel (const juce::MidiBuffer& midiMessages) noexcept;
     void applyReverb (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGainAndSoftClip (juce::AudioBuffer<float>& buffer) noexcept;
@@ -67,6 +69,10 @@ private:
     BurpParams params;
     float lastCellar = -1.0f;
     juce::SmoothedValue<float> outputGain;
+
+    // On-screen keyboard clicks that arrived with an empty block.
+    static constexpr int heldClickPosition = std::numeric_limits<int>::max() - 1;
+    juce::MidiBuffer heldClicks;
 
     GuardedValue typeValue, modeValue, pressureValue, lengthValue, roughnessValue, fizzValue,
                  vowelValue, openingValue, throatValue, releaseValue, cellarValue, gainValue;

@@ -145,3 +145,68 @@ TEST_F (Vst3Bundle, StateRoundTripsThroughAFreshInstance)
     second->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
 }
+
+TEST_F (Vst3Bundle, ANoteOffInABlockOfNoSamplesEndsTheNote)
+{
+    // With "Halten" and "endlos" only the note-off can end the note.
+    const auto levelAfterRelease = [this] (bool sendNoteOff)
+    {
+        auto plugin = load();
+        EXPECT_NE (plugin, nullptr);
+
+        if (plugin == nullptr)
+            return -1.0f;
+
+        const std::pair<juce::String, juce::String> settings[] = {
+            { "Spiel", "Halten" },
+            { juce::String (juce::CharPointer_UTF8 ("L\xc3\xa4nge")), "endlos" },
+            { "Keller", "0 %" },
+        };
+
+        for (const auto& [name, text] : settings)
+        {
+            auto* parameter = findParameter (*plugin, name);
+            EXPECT_NE (parameter, nullptr) << name;
+
+            if (parameter != nullptr)
+                parameter->setValueNotifyingHost (parameter->getValueForText (text));
+        }
+
+        plugin->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        const auto play = [&] (int blocks)
+        {
+            float level = 0.0f;
+
+            for (int block = 0; block < blocks; ++block)
+            {
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                midi.clear();
+                level = buffer.getMagnitude (0, buffer.getNumSamples());
+            }
+
+            return level;
+        };
+
+        midi.addEvent (juce::MidiMessage::noteOn (1, 57, 1.0f), 0);
+        EXPECT_GT (play (20), 0.01f);
+
+        if (sendNoteOff)
+        {
+            juce::AudioBuffer<float> noSamples (2, 0);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 57), 0);
+            plugin->processBlock (noSamples, midi);
+            midi.clear();
+        }
+
+        const auto level = play (94); // about a second
+        plugin->releaseResources();
+        return level;
+    };
+
+    EXPECT_GT (levelAfterRelease (false), 0.01f);
+    EXPECT_EQ (levelAfterRelease (true), 0.0f);
+}
