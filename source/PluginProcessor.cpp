@@ -161,14 +161,13 @@ void GorvandaProcessor::takeBlockMidi (juce::MidiBuffer& midiMessages, int numSa
 
     // The keyboard state hands over its queued clicks whenever it takes a
     // block's events. An empty block has no sample to play them at, so they
-    // are parked at a position no host uses and held for the next block.
-    keyboardState.processNextMidiBuffer (midiMessages, heldClickPosition, 1, true);
+    // are parked before the block, where the synthesiser does not look, and
+    // held for the next block.
+    keyboardState.processNextMidiBuffer (midiMessages, parkedClickPosition, 1, true);
 
     for (const auto event : midiMessages)
-        if (event.samplePosition == heldClickPosition)
+        if (event.samplePosition == parkedClickPosition)
             heldClicks.addEvent (event.data, event.numBytes, 0);
-
-    midiMessages.clear (heldClickPosition, 1);
 }
 
 // Clicks held over from empty blocks came before anything this block brings.

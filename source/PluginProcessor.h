@@ -71,7 +71,7 @@ private:
     juce::SmoothedValue<float> outputGain;
 
     // On-screen keyboard clicks that arrived with an empty block.
-    static constexpr int heldClickPosition = std::numeric_limits<int>::max() - 1;
+    static constexpr int parkedClickPosition = std::numeric_limits<int>::min();
     juce::MidiBuffer heldClicks;
 
     GuardedValue typeValue, modeValue, pressureValue, lengthValue, roughnessValue, fizzValue,

@@ -1,6 +1,7 @@
 // MIDI the way hosts really send it: events in blocks of no samples, and
 // all-notes-off on one channel of several.
 
+#include "AllocationCounter.h"
 #include "BurpTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,41 @@ TEST (EmptyBlock, PreparingDropsClicksHeldOverFromAnEmptyBlock)
 
     host.prepare();
     EXPECT_EQ (peak (host.render (4800)), 0.0f);
+}
+
+TEST (EmptyBlock, TakesEventsAndHoldsClicksWithoutTouchingTheHeap)
+{
+    TestHost host (rate);
+    applySettings (host, heldAndDry);
+
+    juce::AudioBuffer<float> noSamples (2, 0), block (2, 256);
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+    long heapCalls = 0;
+
+    for (int round = 0; round < 50; ++round)
+    {
+        // Clicks come from the message thread, outside the audio callback.
+        host.processor.keyboardState.noteOn (1, 40 + round % 30, 1.0f);
+        host.processor.keyboardState.noteOff (1, 40 + (round + 7) % 30, 0.0f);
+
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1 + round % 16, 60 + round % 20, 1.0f), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60 + (round + 5) % 20), 0);
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, round * 300), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, round % 3 == 0 ? 123 : 1, round), 0);
+
+        {
+            ScopedHeapCounter counter;
+            host.processor.processBlock (noSamples, midi);
+            host.processor.processBlock (noSamples, midi);
+            host.processor.processBlock (block, midi);
+            heapCalls += counter.allocations() + counter.frees();
+        }
+    }
+
+    EXPECT_GT (peak (block), 0.0f);
+    EXPECT_EQ (heapCalls, 0);
 }
 
 TEST (AllNotesOff, OnOneChannelLeavesNotesThatAnotherChannelsPedalHolds)
