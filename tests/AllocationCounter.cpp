@@ -3,15 +3,23 @@
 #include <cerrno>
 #include <cstddef>
 
-// glibc's own entry points, which the definitions below forward to.
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-void __libc_free (void*);
-}
+// A sanitizer with its own allocator (ASan, TSan, MSan) must keep malloc and
+// free: replacing them would crash its start-up or leave heap memory
+// unchecked. There the counts come from the sanitizer's allocation hooks.
+#if defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define GORVANDA_COUNT_THROUGH_SANITIZER 1
+ #endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #undef GORVANDA_COUNT_THROUGH_SANITIZER
+ #define GORVANDA_COUNT_THROUGH_SANITIZER 1
+#endif
+
+#if GORVANDA_COUNT_THROUGH_SANITIZER
+ #include <sanitizer/allocator_interface.h>
+#endif
 
 namespace
 {
@@ -25,16 +33,31 @@ void countAllocation() noexcept
         ++allocationCount;
 }
 
-void countFree (void* memory) noexcept
+void countFree (const volatile void* memory) noexcept
 {
     if (counting && memory != nullptr)
         ++freeCount;
 }
+
+#if GORVANDA_COUNT_THROUGH_SANITIZER
+void afterAllocation (const volatile void*, std::size_t) { countAllocation(); }
+void beforeFree (const volatile void* memory) { countFree (memory); }
+
+// Installed once, before the first counter: counting then costs each heap
+// call one thread-local check, like the replacement below.
+const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (afterAllocation, beforeFree) != 0;
+#endif
 } // namespace
 
 ScopedHeapCounter::ScopedHeapCounter()
     : allocationsAtStart (allocationCount), freesAtStart (freeCount), wasCounting (counting)
 {
+   #if GORVANDA_COUNT_THROUGH_SANITIZER
+    // Without the hooks nothing would ever be counted and every test would pass.
+    if (! hooksInstalled)
+        __builtin_trap();
+   #endif
+
     counting = true;
 }
 
@@ -42,6 +65,18 @@ ScopedHeapCounter::~ScopedHeapCounter() { counting = wasCounting; }
 
 long ScopedHeapCounter::allocations() const { return allocationCount - allocationsAtStart; }
 long ScopedHeapCounter::frees() const { return freeCount - freesAtStart; }
+
+#if ! GORVANDA_COUNT_THROUGH_SANITIZER
+
+// glibc's own entry points, which the definitions below forward to.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void __libc_free (void*);
+}
 
 extern "C"
 {
@@ -94,3 +129,5 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     return ENOMEM;
 }
 }
+
+#endif

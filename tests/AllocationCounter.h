@@ -2,8 +2,9 @@
 
 // Counts heap calls (allocations and frees) made on the current thread while
 // an instance lives. The test program routes malloc and free through a counter
-// to make this work, which also catches memory taken by operator new and by
-// the framework's own containers.
+// (under a sanitizer: through the sanitizer's allocation hooks) to make this
+// work, which also catches memory taken by operator new and by the framework's
+// own containers.
 class ScopedHeapCounter
 {
 public:
