@@ -42,6 +42,7 @@ juce::Rectangle<int> wholePixelsWithin (juce::Rectangle<float> area)
 GorvandaEditor::GorvandaEditor (GorvandaProcessor& p)
     : AudioProcessorEditor (p),
       audioProcessor (p),
+      webLink (juce::String(), website()),
       barCounter (p.keyboardState,
                   p.apvts.getRawParameterValue (ParamIds::type),
                   p.apvts.getRawParameterValue (ParamIds::vowel)),
@@ -68,10 +69,11 @@ GorvandaEditor::~GorvandaEditor()
     setLookAndFeel (nullptr);
 }
 
-// A transparent click area over the badge and the logotype.
+// A transparent click area over the badge and the logotype. Its address is
+// given at construction: setURL would copy-assign the URL, whose empty post
+// data the framework then copies with memcpy from a null pointer.
 void GorvandaEditor::setupWebLink()
 {
-    webLink.setURL (website());
     webLink.setTooltip (website().getDomain());
     webLink.setTitle ("Torvel Soft Website");
     content.addAndMakeVisible (webLink);
