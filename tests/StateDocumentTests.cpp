@@ -4,6 +4,7 @@
 #include "StateBlob.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <string>
 
@@ -17,16 +18,6 @@ Attributes attributesOf (const StateElement& element)
 
     for (const auto& attribute : element.attributes)
         result.emplace_back (attribute.name, attribute.value);
-
-    return result;
-}
-
-std::string repeated (const std::string& text, int times)
-{
-    std::string result;
-
-    for (int i = 0; i < times; ++i)
-        result += text;
 
     return result;
 }
@@ -155,7 +146,7 @@ TEST (StateDocument, RefusesAnythingOutsideTheSavedShape)
         { "encoded surrogate", "<GORVANDA a=\"\xed\xa0\x80\"/>" },
         { "truncated UTF-8", "<GORVANDA a=\"\xe2\x82" },
         { "non-character U+FFFE", "<GORVANDA a=\"\xef\xbf\xbe\"/>" },
-        { "deep nesting", "<GORVANDA>" + repeated ("<a>", 20000) },
+        { "deep nesting", "<GORVANDA>" + juce::String::repeatedString ("<a>", 20000).toStdString() },
         { "too many children", "<GORVANDA>" + childrenWithNumbers ((int) maximumStateChildren + 1) + "</GORVANDA>" },
         { "too many attributes", "<GORVANDA><PARAM" + attributesWithNumbers ((int) maximumStateAttributes + 1) + "/></GORVANDA>" },
     };

@@ -45,16 +45,6 @@ std::string document (const std::string& body, const std::string& root = "GORVAN
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + body + "</" + root + ">";
 }
 
-std::string repeated (const std::string& text, int times)
-{
-    std::string result;
-
-    for (int i = 0; i < times; ++i)
-        result += text;
-
-    return result;
-}
-
 std::string xmlTextOf (const juce::MemoryBlock& blob)
 {
     return std::string (static_cast<const char*> (blob.getData()) + 8, blob.getSize() - 9);
@@ -222,10 +212,7 @@ TEST (State, RootTagKeepsTheLetterCaseItWasRestoredWith)
 
 TEST (State, BlobsThatAreNotOurStateChangeNothing)
 {
-    std::string deepNesting;
-
-    for (int i = 0; i < 20000; ++i)
-        deepNesting += "<a>";
+    const auto deepNesting = juce::String::repeatedString ("<a>", 20000).toStdString();
 
     const auto entityLoop = std::string ("<?xml version=\"1.0\"?><!DOCTYPE GORVANDA [<!ENTITY a \"&a;&a;\">]>"
                                          "<GORVANDA><PARAM id=\"gain\" value=\"&a;\"/></GORVANDA>");
@@ -268,7 +255,7 @@ TEST (State, BlobsThatAreNotOurStateChangeNothing)
         { "undeclared entity", blobWithText (document ("<PARAM id=\"gain\" value=\"&minus6;\"/>")) },
         { "comment", blobWithText (document ("<!-- -6 dB --><PARAM id=\"gain\" value=\"-6\"/>")) },
         { "parameter with content", blobWithText (document ("<PARAM id=\"gain\">-6</PARAM>")) },
-        { "too many children", blobWithText (document (repeated ("<PARAM id=\"gain\" value=\"-6\"/>", 300))) },
+        { "too many children", blobWithText (document (juce::String::repeatedString ("<PARAM id=\"gain\" value=\"-6\"/>", 300).toStdString())) },
     };
 
     for (const auto& [what, blob] : cases)
