@@ -1,0 +1,108 @@
+# The framework comes from Debian's package and stays untouched on disk. Where
+# it is at fault, a small patch in patches/ mends it: the patches are applied
+# to a copy of the framework's modules in the build tree, and JUCE's own CMake
+# package is then loaded with its module folder pointed at that copy. Nothing
+# is vendored or downloaded.
+#
+# gorvanda_prepare_patched_juce(<result> PATCHES <file>...) makes the patched
+# copy and sets <result> to a folder holding JUCE's package file for it, for
+# find_package(JUCE CONFIG PATHS <folder> NO_DEFAULT_PATH). Configuring fails,
+# naming the patch, when one no longer applies exactly (another framework
+# version).
+
+function(_gorvanda_find_system_juce_config result)
+    set(GORVANDA_SYSTEM_JUCE_CONFIG "" CACHE FILEPATH
+        "JUCE's installed JUCEConfig.cmake (found among the system's CMake packages when empty)")
+
+    if(GORVANDA_SYSTEM_JUCE_CONFIG)
+        set(${result} "${GORVANDA_SYSTEM_JUCE_CONFIG}" PARENT_SCOPE)
+        return()
+    endif()
+
+    file(GLOB candidates LIST_DIRECTORIES false
+        "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/cmake/JUCE-*/JUCEConfig.cmake"
+        "/usr/lib/cmake/JUCE-*/JUCEConfig.cmake"
+        "/usr/local/lib/cmake/JUCE-*/JUCEConfig.cmake")
+
+    if(NOT candidates)
+        message(FATAL_ERROR "JUCE's CMake package was not found: install Debian's juce-modules-source "
+                            "(scripts/install-deps does), or set GORVANDA_SYSTEM_JUCE_CONFIG")
+    endif()
+
+    list(GET candidates 0 config)
+    set(${result} "${config}" PARENT_SCOPE)
+endfunction()
+
+function(_gorvanda_copy_and_patch_modules source_modules patched_modules)
+    set(stamp "${patched_modules}.stamp")
+
+    # Anything that changes the copy's content changes the stamp; the copy is
+    # only made again then, so an ordinary reconfigure rebuilds nothing.
+    set(fingerprint "${source_modules}")
+    foreach(patch IN LISTS ARGN)
+        file(SHA256 "${patch}" patch_hash)
+        get_filename_component(patch_name "${patch}" NAME)
+        string(APPEND fingerprint "\n${patch_name} ${patch_hash}")
+    endforeach()
+
+    if(EXISTS "${stamp}")
+        file(READ "${stamp}" previous_fingerprint)
+
+        if(previous_fingerprint STREQUAL fingerprint)
+            return()
+        endif()
+    endif()
+
+    find_program(GORVANDA_PATCH_PROGRAM patch REQUIRED)
+
+    file(REMOVE "${stamp}")
+    file(REMOVE_RECURSE "${patched_modules}")
+    file(COPY "${source_modules}/" DESTINATION "${patched_modules}")
+
+    foreach(patch IN LISTS ARGN)
+        get_filename_component(patch_name "${patch}" NAME)
+        execute_process(
+            COMMAND "${GORVANDA_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                    --reject-file=- -p1 -d "${patched_modules}" -i "${patch}"
+            RESULT_VARIABLE failed
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(failed)
+            message(FATAL_ERROR "The framework patch ${patch_name} does not apply to the JUCE modules in "
+                                "${source_modules} (another framework version?). patch said:\n${output}")
+        endif()
+
+        message(STATUS "Framework patch applied: ${patch_name}")
+    endforeach()
+
+    file(WRITE "${stamp}" "${fingerprint}")
+endfunction()
+
+function(gorvanda_prepare_patched_juce result)
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "PATCHES")
+
+    _gorvanda_find_system_juce_config(system_config)
+    get_filename_component(system_config_dir "${system_config}" DIRECTORY)
+    file(READ "${system_config}" config_text)
+
+    if(NOT config_text MATCHES "set\\(JUCE_MODULES_DIR \"([^\"]+)\"")
+        message(FATAL_ERROR "${system_config} does not name its module folder as JUCE 7.0.5's does")
+    endif()
+
+    set(source_modules "${CMAKE_MATCH_1}")
+    set(package_dir "${CMAKE_BINARY_DIR}/juce-patched")
+    set(patched_modules "${package_dir}/modules")
+
+    _gorvanda_copy_and_patch_modules("${source_modules}" "${patched_modules}" ${ARG_PATCHES})
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_PATCHES} "${system_config}")
+
+    # JUCE's own package file, reading the patched copy; everything else it
+    # includes stays where it was installed.
+    string(REPLACE "${source_modules}" "${patched_modules}" config_text "${config_text}")
+    string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${system_config_dir}" config_text "${config_text}")
+    file(CONFIGURE OUTPUT "${package_dir}/JUCEConfig.cmake" CONTENT "${config_text}" @ONLY)
+    configure_file("${system_config_dir}/JUCEConfigVersion.cmake" "${package_dir}/JUCEConfigVersion.cmake" COPYONLY)
+
+    set(${result} "${package_dir}" PARENT_SCOPE)
+endfunction()
