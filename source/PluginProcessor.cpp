@@ -77,7 +77,30 @@ GorvandaProcessor::~GorvandaProcessor() = default;
 const juce::String GorvandaProcessor::getName() const { return "Gorvanda"; }
 
 //==============================================================================
+bool GorvandaProcessor::isUsableSampleRate (double sampleRate) noexcept
+{
+    // Written so that NaN fails too.
+    return sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate;
+}
+
+// The announced block size is ignored on purpose: blocks of any size render
+// the same samples, and a host may announce a size it never keeps to.
 void GorvandaProcessor::prepareToPlay (double sampleRate, int)
+{
+    rateIsUsable = isUsableSampleRate (sampleRate);
+
+    // The voices, the cellar and the level ramp size themselves from the rate;
+    // an unusable one is never handed to them, they keep the last good one.
+    if (rateIsUsable)
+        prepareForRate (sampleRate);
+    else
+        stopSoundingAtOnce();
+
+    forgetHeldKeys();
+    updateParameters();
+}
+
+void GorvandaProcessor::prepareForRate (double sampleRate)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
@@ -87,14 +110,23 @@ void GorvandaProcessor::prepareToPlay (double sampleRate, int)
 
     outputGain.reset (sampleRate, 0.02);
     outputGain.setCurrentAndTargetValue (gainFactor (gainValue.read()));
+}
 
+// Nothing renders until a usable rate arrives, so no release or cellar tail
+// could ever play out: end them now rather than have them resume later.
+void GorvandaProcessor::stopSoundingAtOnce() noexcept
+{
+    synth.allNotesOff (0, false);
+    reverb.reset();
+}
+
+void GorvandaProcessor::forgetHeldKeys() noexcept
+{
     // Held keys are forgotten here, so a key let go later would send no
     // note-off: release what is sounding now instead of leaving it hanging.
     keyboardState.reset();
     heldClicks.clear();
     synth.allNotesOff (0, true);
-
-    updateParameters();
 }
 
 void GorvandaProcessor::releaseResources() {}
@@ -125,6 +157,12 @@ void GorvandaProcessor::updateParameters() noexcept
 
 void GorvandaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
+    if (! rateIsUsable)
+    {
+        playNothing (buffer, midiMessages);
+        return;
+    }
+
     const int numSamples = buffer.getNumSamples();
 
     juce::ScopedNoDenormals noDenormals;
@@ -148,6 +186,15 @@ void GorvandaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         synth.renderNextBlock (buffer, midiMessages, 0, 0);
     }
 
+    midiMessages.clear();
+}
+
+// Without a usable rate there is no time base to play anything in. The block's
+// events are dropped rather than kept, so nothing asked for now sounds later;
+// on-screen clicks wait in the keyboard state, which the next prepare clears.
+void GorvandaProcessor::playNothing (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
+{
+    buffer.clear();
     midiMessages.clear();
 }
 

@@ -23,6 +23,14 @@ private:
 class GorvandaProcessor : public juce::AudioProcessor
 {
 public:
+    // The sample rates the instrument plays at. A host may announce any value
+    // at all; outside this range, or if it is not a number, the instrument
+    // stays silent and starts no note until it is prepared at a rate inside it.
+    static constexpr double lowestSampleRate = 8000.0;
+    static constexpr double highestSampleRate = 768000.0;
+
+    static bool isUsableSampleRate (double sampleRate) noexcept;
+
     GorvandaProcessor();
     ~GorvandaProcessor() override;
 
@@ -57,12 +65,20 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    void prepareForRate (double sampleRate);
+    void stopSoundingAtOnce() noexcept;
+    void forgetHeldKeys() noexcept;
+    void playNothing (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept;
+
     void updateParameters() noexcept;
     void takeBlockMidi (juce::MidiBuffer& midiMessages, int numSamples);
     void playHeldClicks (juce::AudioBuffer<float>& buffer);
     void readModulationWheel (const juce::MidiBuffer& midiMessages) noexcept;
     void applyReverb (juce::AudioBuffer<float>& buffer) noexcept;
     void applyGainAndSoftClip (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // False until the first prepareToPlay, and after any with an unusable rate.
+    bool rateIsUsable = false;
 
     BurpSynthesiser synth;
     juce::Reverb reverb;

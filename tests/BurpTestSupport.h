@@ -51,6 +51,34 @@ inline float peak (const juce::AudioBuffer<float>& buffer, int start = 0, int le
     return result;
 }
 
+inline bool allFiniteWithinOne (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto sample = buffer.getSample (c, i);
+
+            if (! std::isfinite (sample) || std::abs (sample) > 1.0f)
+                return false;
+        }
+
+    return true;
+}
+
+// The gain factor that turned the pre-clip signal of `reference` (rendered at
+// unity gain) into `scaled`, read back through the soft clipper.
+inline float appliedFactor (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& scaled, int channel, int i)
+{
+    return std::atanh (scaled.getSample (channel, i)) / std::atanh (reference.getSample (channel, i));
+}
+
+// Samples where that factor reads back reliably: clear of silence and of the clipper's knee.
+inline bool usableForFactor (const juce::AudioBuffer<float>& reference, int channel, int i)
+{
+    const auto magnitude = std::abs (reference.getSample (channel, i));
+    return magnitude > 0.02f && magnitude < 0.9f;
+}
+
 inline bool isBitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())

@@ -561,6 +561,10 @@ TEST (Engine, RendersBitForBitWhatThePlainModelRenders)
           127, 1.0f, 2.0f, 22050.0f, 1.0f },
         { "the lowest note at the highest rate", withValues ({ { &P::roughness, 1.0f } }, 1),
           0, 0.3f, -2.0f, 192000.0f, 1.0f },
+        { "a bass note let go at the highest usable rate", withValues ({ { &P::length, 8.0f }, { &P::fizz, 1.0f } }, 2),
+          24, 0.9f, 0.0f, 768000.0f, 0.6f, 0.4f },
+        { "the topmost note at the lowest usable rate", withValues ({ { &P::fizz, 1.0f } }, 3),
+          127, 1.0f, 2.0f, 8000.0f, 1.0f },
     };
 
     for (const bool flushDenormals : { false, true })

@@ -7,38 +7,11 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-using support::peak;
+using support::allFiniteWithinOne;
+using support::appliedFactor;
 using support::isBitIdentical;
-
-bool allFiniteWithinOne (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const auto sample = buffer.getSample (channel, i);
-
-            if (! std::isfinite (sample) || std::abs (sample) > 1.0f)
-                return false;
-        }
-
-    return true;
-}
-
-// The gain factor that turned the pre-clip signal of `reference` (rendered at
-// unity gain) into `scaled`, read back through the soft clipper.
-float appliedFactor (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& scaled, int channel, int i)
-{
-    return std::atanh (scaled.getSample (channel, i)) / std::atanh (reference.getSample (channel, i));
-}
-
-bool usableForFactor (const juce::AudioBuffer<float>& reference, int channel, int i)
-{
-    const auto magnitude = std::abs (reference.getSample (channel, i));
-    return magnitude > 0.02f && magnitude < 0.9f;
-}
-} // namespace
+using support::peak;
+using support::usableForFactor;
 
 TEST (OutputLevel, RampsLinearlyOverTwentyMillisecondsAndRestartsFromWhereItIs)
 {
