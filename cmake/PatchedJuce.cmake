@@ -33,11 +33,56 @@ function(_gorvanda_find_system_juce_config result)
     set(${result} "${config}" PARENT_SCOPE)
 endfunction()
 
+function(_gorvanda_apply_patches modules_folder)
+    find_program(GORVANDA_PATCH_PROGRAM patch REQUIRED)
+
+    foreach(patch IN LISTS ARGN)
+        get_filename_component(patch_name "${patch}" NAME)
+        execute_process(
+            COMMAND "${GORVANDA_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
+                    --reject-file=- -p1 -d "${modules_folder}" -i "${patch}"
+            RESULT_VARIABLE failed
+            OUTPUT_VARIABLE output
+            ERROR_VARIABLE output)
+
+        if(failed)
+            message(FATAL_ERROR "The framework patch ${patch_name} does not apply to the JUCE modules "
+                                "(another framework version?). patch said:\n${output}")
+        endif()
+
+        message(STATUS "Framework patch applied: ${patch_name}")
+    endforeach()
+endfunction()
+
+# Brings the copy in line with the freshly patched staging folder, writing
+# only the files whose content differs: those get a new time and are rebuilt,
+# while the rest keep theirs, also when a patch is taken away again.
+function(_gorvanda_update_copy staging_folder copy_folder)
+    if(NOT EXISTS "${copy_folder}")
+        file(RENAME "${staging_folder}" "${copy_folder}")
+        return()
+    endif()
+
+    file(GLOB_RECURSE staged_files LIST_DIRECTORIES false RELATIVE "${staging_folder}" "${staging_folder}/*")
+    file(GLOB_RECURSE copied_files LIST_DIRECTORIES false RELATIVE "${copy_folder}" "${copy_folder}/*")
+    list(REMOVE_ITEM copied_files ${staged_files})
+
+    foreach(stale IN LISTS copied_files)
+        file(REMOVE "${copy_folder}/${stale}")
+    endforeach()
+
+    foreach(file IN LISTS staged_files)
+        get_filename_component(folder "${copy_folder}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${staging_folder}/${file}" "${copy_folder}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+endfunction()
+
 function(_gorvanda_copy_and_patch_modules source_modules patched_modules)
     set(stamp "${patched_modules}.stamp")
 
     # Anything that changes the copy's content changes the stamp; the copy is
-    # only made again then, so an ordinary reconfigure rebuilds nothing.
+    # only brought up to date then, so an ordinary reconfigure costs nothing.
     set(fingerprint "${source_modules}")
     foreach(patch IN LISTS ARGN)
         file(SHA256 "${patch}" patch_hash)
@@ -53,28 +98,13 @@ function(_gorvanda_copy_and_patch_modules source_modules patched_modules)
         endif()
     endif()
 
-    find_program(GORVANDA_PATCH_PROGRAM patch REQUIRED)
-
+    set(staging "${patched_modules}.staging")
     file(REMOVE "${stamp}")
-    file(REMOVE_RECURSE "${patched_modules}")
-    file(COPY "${source_modules}/" DESTINATION "${patched_modules}")
-
-    foreach(patch IN LISTS ARGN)
-        get_filename_component(patch_name "${patch}" NAME)
-        execute_process(
-            COMMAND "${GORVANDA_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-                    --reject-file=- -p1 -d "${patched_modules}" -i "${patch}"
-            RESULT_VARIABLE failed
-            OUTPUT_VARIABLE output
-            ERROR_VARIABLE output)
-
-        if(failed)
-            message(FATAL_ERROR "The framework patch ${patch_name} does not apply to the JUCE modules in "
-                                "${source_modules} (another framework version?). patch said:\n${output}")
-        endif()
-
-        message(STATUS "Framework patch applied: ${patch_name}")
-    endforeach()
+    file(REMOVE_RECURSE "${staging}")
+    file(COPY "${source_modules}/" DESTINATION "${staging}")
+    _gorvanda_apply_patches("${staging}" ${ARGN})
+    _gorvanda_update_copy("${staging}" "${patched_modules}")
+    file(REMOVE_RECURSE "${staging}")
 
     file(WRITE "${stamp}" "${fingerprint}")
 endfunction()

@@ -1,9 +1,10 @@
 #pragma once
 
-// What the fuzz programs share: the framework started once per process,
-// framework assertions turned into crashes, a reader that turns the fuzzer's
-// bytes into choices, and the checks on the instrument's parameters.
+// What the fuzz programs over the instrument's own processor share: the
+// framework started once per process, framework assertions turned into
+// crashes, and the checks on the instrument's parameters.
 
+#include "FuzzInput.h"
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
@@ -11,21 +12,7 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-// Stops the fuzzer with the failed property; libFuzzer saves the input.
-[[noreturn]] inline void failFuzzCheck (const char* what, const char* file, int line)
-{
-    std::fprintf (stderr, "%s:%d: fuzz check failed: %s\n", file, line, what);
-    std::fflush (stderr);
-    __builtin_trap();
-}
-
-#define FUZZ_CHECK(condition) \
-    do { if (! (condition)) failFuzzCheck (#condition, __FILE__, __LINE__); } while (false)
 
 inline const std::array<const char*, 12> allParameterIds {
     ParamIds::type,    ParamIds::mode,    ParamIds::pressure, ParamIds::length,
@@ -68,45 +55,6 @@ inline void startFrameworkForFuzzing()
     juce::initialiseJuce_GUI();
     std::atexit ([] { FuzzAssertionGuard::processIsEnding = true; });
 }
-
-// Hands out the fuzzer's bytes as small numbers; zeros once they run out.
-class FuzzBytes
-{
-public:
-    FuzzBytes (const std::uint8_t* d, std::size_t s) : data (d), size (s) {}
-
-    bool isEmpty() const { return position >= size; }
-    std::size_t remaining() const { return size - position; }
-
-    std::uint8_t nextByte() { return isEmpty() ? 0 : data[position++]; }
-
-    std::uint16_t nextUint16()
-    {
-        const auto low = nextByte();
-        return (std::uint16_t) (low | (nextByte() << 8));
-    }
-
-    std::uint32_t nextUint32()
-    {
-        const std::uint32_t low = nextUint16();
-        return low | ((std::uint32_t) nextUint16() << 16);
-    }
-
-    // Any bit pattern: NaN, infinities, subnormals and huge values included.
-    float nextFloatBits()
-    {
-        const auto bits = nextUint32();
-        float value;
-        std::memcpy (&value, &bits, sizeof (value));
-        return value;
-    }
-
-    const std::uint8_t* rest() const { return data + position; }
-
-private:
-    const std::uint8_t* data;
-    std::size_t size, position = 0;
-};
 
 inline juce::RangedAudioParameter& parameterFor (GorvandaProcessor& processor, const char* id)
 {

@@ -4,8 +4,9 @@
 // or lie outside 0..1. Every sample that comes out must be finite and within
 // -1..1.
 //
-// The bytes are read as a layout byte, a rate byte, then steps; each step's
-// first byte says what it is. A step that runs out of bytes reads zeros.
+// The bytes are read as a layout byte, a rate (one byte, or a marker byte and
+// the eight bytes of any double), then steps; each step's first byte says what
+// it is. A step that runs out of bytes reads zeros.
 
 #include "FuzzSupport.h"
 
@@ -14,7 +15,7 @@
 
 namespace
 {
-constexpr double sampleRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+constexpr double sampleRates[] = { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0, 768000.0 };
 constexpr int largestBlock = 2048;
 
 // Bounds the work per input, so that the fuzzer gets through many inputs a
@@ -57,9 +58,21 @@ public:
     }
 
 private:
+    // Mostly the rates hosts use; now and then any double at all, which the
+    // instrument must survive and answer with silence where it cannot play.
+    double nextSampleRate()
+    {
+        const auto choice = bytes.nextByte();
+
+        if ((choice & 0x80) != 0)
+            return bytes.nextDoubleBits();
+
+        return sampleRates[choice % std::size (sampleRates)];
+    }
+
     void prepare()
     {
-        const auto rate = sampleRates[bytes.nextByte() % std::size (sampleRates)];
+        const auto rate = nextSampleRate();
 
         if (preparationsLeft-- <= 0)
             return;

@@ -3,6 +3,7 @@
 // rules and the slogan.
 
 #include "EditorTestSupport.h"
+#include "RowName.h"
 
 #include <BinaryData.h>
 
@@ -37,13 +38,6 @@ struct Scale
 };
 
 const Scale scales[] = { { 980, 680, 1.0f, "DesignSize" }, { 1960, 1360, 2.0f, "Doubled" } };
-
-// ctest names each case after its printed parameter (gtest just numbers
-// them), so a scale prints as its name instead of as raw bytes.
-void PrintTo (const Scale& scale, std::ostream* os)
-{
-    *os << scale.name;
-}
 
 class HeaderAtScale : public ::testing::TestWithParam<Scale>
 {
@@ -141,7 +135,7 @@ TEST_P (HeaderAtScale, SloganIsSetInTheRegularWidthSlantedFace)
     EXPECT_NEAR ((float) (rightmost + 1) / s(), 122.0f + width, 0.03f * width);
 }
 
-INSTANTIATE_TEST_SUITE_P (TwoScales, HeaderAtScale, ::testing::ValuesIn (scales));
+INSTANTIATE_TEST_SUITE_P (TwoScales, HeaderAtScale, ::testing::ValuesIn (scales), rowName<Scale>);
 
 TEST (EditorHeader, BadgeIsParsedAndFillsItsViewBox)
 {

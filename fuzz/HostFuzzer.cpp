@@ -1,0 +1,439 @@
+// Drives the built, sanitized VST3 plug-in through the bare VST3 interfaces
+// with whatever a host could pass. The plug-in is loaded once, in
+// LLVMFuzzerInitialize, so that libFuzzer counts its coverage; each input
+// then starts from the same default project (restored again only after an
+// input that may have changed it, which keeps inputs cheap).
+//
+// The first byte picks what the input does:
+//
+// 0  a project chunk, into IComponent::setState and then
+//    IEditController::setComponentState. The next byte picks its kind (bit 7:
+//    through a stream that does not tell its size): the rest as a whole chunk;
+//    a real saved chunk cut after a 32-bit position; with its trailer's size
+//    field set to a 64-bit value; with its private data replaced by the rest;
+//    or its instrument blob followed by the rest. Every published parameter
+//    must then read finite within 0..1, and saving, restoring the result in a
+//    second instance and saving again must give the same bytes.
+// 1  playing: a sample rate (a byte choosing a usual one, or eight bytes of
+//    any double), an announced block size (a byte choosing a usual one, or
+//    four bytes of any int32), then blocks, each of a 16-bit sample count up
+//    to what was announced (at most 8192), parameter points of any double on
+//    any published or unpublished id at any offset, note events with any
+//    pitch, velocity, channel and offset, and data events (empty and null
+//    ones too). Every sample must be finite and within -1..1.
+// 2  the controller: values of any double set, shown as text and converted;
+//    text of any UTF-16 read as values; MIDI controller assignments asked for
+//    any bus, channel and controller. Values must read back finite within
+//    0..1, texts must fit the host's 128 characters, a text read as a value
+//    must give a finite one, and an assignment must name a published id.
+//
+// A crash, a sanitizer report, a hang, an exception that reaches the host or
+// a failed property stops the fuzzer. A framework assertion does not: hosts
+// never see them.
+
+#include "FuzzInput.h"
+#include "RawVst3Host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace
+{
+using RawVst3::Bytes;
+using RawVst3::ParameterPoint;
+using RawVst3::Plugin;
+using Steinberg::Vst::ParamID;
+
+// Bounds the work per input, so that the fuzzer gets through hundreds of
+// inputs a second.
+constexpr Steinberg::int32 largestBlock = 8192;
+constexpr int samplesPerInput = 16384;
+constexpr int controllerCallsPerInput = 64;
+
+constexpr double usualRates[] = { 48000.0, 44100.0, 96000.0, 8000.0, 768000.0, 22050.0, 192000.0, 7999.0 };
+constexpr Steinberg::int32 usualBlocks[] = { 512, 64, 1, 4096, 8192, 0, 1024, 256 };
+
+
+//==============================================================================
+struct Session
+{
+    std::unique_ptr<Plugin> plugin, second;
+    Bytes defaultChunk, savedChunk;
+    std::vector<ParamID> ownParameters, midiControllerParameters, allParameters;
+
+    // Whether the last input may have left the project away from the default.
+    bool projectChanged = false;
+};
+
+Session* session = nullptr;
+
+bool hasMidiControllerTitle (const RawVst3::PublishedParameter& parameter)
+{
+    return parameter.title.rfind ("MIDI CC ", 0) == 0;
+}
+
+// A project away from the defaults, with bypass on, as the source of the
+// damaged chunks.
+Bytes savedProjectChunk (Plugin& plugin)
+{
+    for (const auto id : session->ownParameters)
+        plugin.setParamNormalized (id, 0.25);
+
+    if (const auto bypass = plugin.bypassParameter())
+        plugin.setParamNormalized (*bypass, 1.0);
+
+    auto chunk = plugin.getState();
+    plugin.setState (session->defaultChunk);
+    return chunk;
+}
+
+void startSession()
+{
+    session = new Session(); // never freed: libFuzzer ends the process with exit()
+    session->plugin = std::make_unique<Plugin> (GORVANDA_VST3_BINARY);
+    session->second = std::make_unique<Plugin> (GORVANDA_VST3_BINARY);
+
+    for (const auto& parameter : session->plugin->parameters())
+    {
+        (hasMidiControllerTitle (parameter) ? session->midiControllerParameters : session->ownParameters).push_back (parameter.id);
+        session->allParameters.push_back (parameter.id);
+    }
+
+    session->defaultChunk = session->plugin->getState();
+    session->savedChunk = savedProjectChunk (*session->plugin);
+
+    FUZZ_CHECK (RawVst3::hasTrailer (session->savedChunk));
+}
+
+//==============================================================================
+void checkValuesAreFiniteWithinUnit (Plugin& plugin, const std::vector<ParamID>& ids)
+{
+    for (const auto id : ids)
+    {
+        const auto value = plugin.getParamNormalized (id);
+
+        if (! (std::isfinite (value) && value >= 0.0 && value <= 1.0))
+            failFuzzCheck ((juce::String ("parameter ") + juce::String (id) + " reads " + juce::String (value)).toRawUTF8(),
+                           __FILE__, __LINE__);
+    }
+}
+
+void checkEveryPublishedValueIsFiniteWithinUnit (Plugin& plugin) { checkValuesAreFiniteWithinUnit (plugin, session->allParameters); }
+
+bool isMidiControllerParameter (ParamID id)
+{
+    const auto& ids = session->midiControllerParameters;
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+
+bool isPublished (ParamID id)
+{
+    const auto& all = session->allParameters;
+    return std::find (all.begin(), all.end(), id) != all.end();
+}
+
+// Mostly the instrument's and the framework's own parameters, often a MIDI
+// controller one, sometimes any id at all.
+ParamID anyParameterId (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+
+    if (choice < 128)
+        return session->ownParameters[choice % session->ownParameters.size()];
+
+    if (choice < 224)
+        return session->midiControllerParameters[bytes.nextUint16() % session->midiControllerParameters.size()];
+
+    return bytes.nextUint32();
+}
+
+//==============================================================================
+// Project chunks.
+enum class ChunkKind { whole, cut, sizeField, privateData, trailer, numKinds };
+
+Bytes restOf (FuzzBytes& bytes) { return Bytes (bytes.rest(), bytes.rest() + bytes.remaining()); }
+
+Bytes chunkFrom (FuzzBytes& bytes, ChunkKind kind)
+{
+    const auto& saved = session->savedChunk;
+
+    switch (kind)
+    {
+        case ChunkKind::whole:
+            return restOf (bytes);
+
+        case ChunkKind::cut:
+            return Bytes (saved.begin(), saved.begin() + (std::ptrdiff_t) (bytes.nextUint32() % (saved.size() + 1)));
+
+        case ChunkKind::sizeField:
+            return RawVst3::withSizeField (saved, bytes.nextUint64());
+
+        case ChunkKind::privateData:
+            return RawVst3::withPrivateData (saved, restOf (bytes));
+
+        case ChunkKind::trailer:
+        case ChunkKind::numKinds:
+            break;
+    }
+
+    return RawVst3::withTrailer (saved, restOf (bytes));
+}
+
+void openProject (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+    const auto streamKind = (choice & 0x80) != 0 ? RawVst3::StreamKind::plain : RawVst3::StreamKind::sizeable;
+    const auto chunk = chunkFrom (bytes, (ChunkKind) ((choice & 0x7f) % (int) ChunkKind::numKinds));
+
+    auto& plugin = *session->plugin;
+    session->projectChanged = true;
+    plugin.setState (chunk, streamKind);
+    checkEveryPublishedValueIsFiniteWithinUnit (plugin);
+
+    const auto saved = plugin.getState();
+    auto& second = *session->second;
+    second.setState (saved);
+    checkEveryPublishedValueIsFiniteWithinUnit (second);
+    FUZZ_CHECK (second.getState() == saved);
+}
+
+//==============================================================================
+// Playing.
+class Performance
+{
+public:
+    explicit Performance (FuzzBytes& input) : bytes (input) {}
+
+    void run()
+    {
+        const auto rate = sampleRate();
+        announced = announcedBlockSize();
+
+        plugin.setupProcessing (rate, announced);
+        plugin.setActive (true);
+        plugin.setProcessing (true);
+
+        for (int samplesLeft = samplesPerInput; samplesLeft > 0 && ! bytes.isEmpty();)
+            samplesLeft -= playBlock();
+
+        plugin.setProcessing (false);
+        plugin.setActive (false);
+        checkValuesAreFiniteWithinUnit (plugin, session->ownParameters);
+    }
+
+private:
+    double sampleRate()
+    {
+        const auto choice = bytes.nextByte();
+        return choice < 128 ? usualRates[choice % std::size (usualRates)] : bytes.nextDoubleBits();
+    }
+
+    Steinberg::int32 announcedBlockSize()
+    {
+        const auto choice = bytes.nextByte();
+        return choice < 128 ? usualBlocks[choice % std::size (usualBlocks)] : bytes.nextInt32();
+    }
+
+    int playBlock()
+    {
+        const auto longest = std::min (std::max (announced, 0), largestBlock);
+        const auto numSamples = (Steinberg::int32) (bytes.nextUint16() % (longest + 1));
+
+        points.clear();
+        events.clear();
+        dataBytes.clear();
+
+        for (int i = bytes.nextByte() % 8; --i >= 0;)
+            points.push_back ({ anyParameterId (bytes), anyValue(), anyOffset (numSamples) });
+
+        // Points on the MIDI controller parameters only become MIDI messages.
+        for (const auto& point : points)
+            session->projectChanged |= ! isMidiControllerParameter (point.id);
+
+        for (int i = bytes.nextByte() % 8; --i >= 0;)
+            events.push_back (anyEvent (numSamples));
+
+        plugin.process (numSamples, points, events);
+        checkOutput();
+        return std::max (numSamples, 1);
+    }
+
+    // Mostly values a host sends, often any bit pattern at all.
+    double anyValue()
+    {
+        const auto choice = bytes.nextByte();
+        return choice < 128 ? (double) choice / 127.0 : bytes.nextDoubleBits();
+    }
+
+    Steinberg::int32 anyOffset (Steinberg::int32 numSamples)
+    {
+        const auto choice = bytes.nextByte();
+        return choice < 192 ? (Steinberg::int32) (bytes.nextUint16() % std::max (numSamples, 1)) : bytes.nextInt32();
+    }
+
+    Steinberg::Vst::Event anyEvent (Steinberg::int32 numSamples)
+    {
+        const auto kind = bytes.nextByte() % 4;
+        const auto offset = anyOffset (numSamples);
+
+        if (kind == 3)
+            return dataEvent (offset);
+
+        const auto pitch = bytes.nextByte() < 192 ? (Steinberg::int16) (bytes.nextByte() & 0x7f) : bytes.nextInt16();
+        const auto velocity = bytes.nextByte() < 192 ? (float) bytes.nextByte() / 255.0f : bytes.nextFloatBits();
+        const auto channel = bytes.nextByte() < 192 ? (Steinberg::int16) (bytes.nextByte() & 0x0f) : bytes.nextInt16();
+
+        return kind == 2 ? RawVst3::noteOffEvent (pitch, velocity, channel, offset)
+                         : RawVst3::noteOnEvent (pitch, velocity, channel, offset);
+    }
+
+    // The bytes stay with the host until the block is processed.
+    Steinberg::Vst::Event dataEvent (Steinberg::int32 offset)
+    {
+        size_t size = 0;
+        const auto* start = bytes.take (bytes.nextByte() % 16, size);
+
+        if (size == 0)
+            return RawVst3::sysExEvent (nullptr, 0, offset);
+
+        dataBytes.push_back (std::make_unique<Bytes> (start, start + size));
+        return RawVst3::sysExEvent (dataBytes.back()->data(), (Steinberg::uint32) size, offset);
+    }
+
+    void checkOutput() const
+    {
+        for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
+        {
+            const auto& samples = plugin.outputChannel (channel);
+
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (! std::isfinite (samples[i]) || std::abs (samples[i]) > 1.0f)
+                    failFuzzCheck ((juce::String ("sample ") + juce::String ((int) i) + " of channel " + juce::String (channel)
+                                    + " is " + juce::String (samples[i])).toRawUTF8(),
+                                   __FILE__, __LINE__);
+        }
+    }
+
+    FuzzBytes& bytes;
+    Plugin& plugin = *session->plugin;
+    Steinberg::int32 announced = 0;
+    std::vector<ParameterPoint> points;
+    std::vector<Steinberg::Vst::Event> events;
+    std::vector<std::unique_ptr<Bytes>> dataBytes;
+};
+
+//==============================================================================
+// The controller.
+using RawVst3::GuardedString128;
+
+enum class ControllerCall { setValue, valueAsText, textAsValue, plainAndNormalized, midiAssignment, numCalls };
+
+void setValue (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto id = anyParameterId (bytes);
+    session->projectChanged = true;
+    plugin.setParamNormalized (id, bytes.nextDoubleBits());
+
+    if (isPublished (id))
+    {
+        const auto value = plugin.getParamNormalized (id);
+        FUZZ_CHECK (std::isfinite (value) && value >= 0.0 && value <= 1.0);
+    }
+}
+
+void valueAsText (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto id = anyParameterId (bytes);
+    const auto buffer = std::make_unique<GuardedString128>();
+
+    if (plugin.getParamStringByValue (id, bytes.nextDoubleBits(), buffer->text) == Steinberg::kResultOk)
+        FUZZ_CHECK (buffer->isTerminated());
+
+    FUZZ_CHECK (buffer->guardIsIntact());
+}
+
+void textAsValue (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto id = anyParameterId (bytes);
+    std::u16string text;
+
+    for (int length = bytes.nextByte(); --length >= 0 && ! bytes.isEmpty();)
+        text.push_back ((char16_t) bytes.nextUint16());
+
+    double value = 0.0;
+
+    if (plugin.getParamValueByString (id, text.c_str(), value) == Steinberg::kResultOk)
+        FUZZ_CHECK (std::isfinite (value));
+}
+
+void plainAndNormalized (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto id = anyParameterId (bytes);
+    plugin.normalizedParamToPlain (id, bytes.nextDoubleBits());
+    plugin.plainParamToNormalized (id, bytes.nextDoubleBits());
+}
+
+void midiAssignment (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto bus = bytes.nextByte() < 192 ? 0 : bytes.nextInt32();
+    const auto channel = bytes.nextByte() < 128 ? (Steinberg::int16) (bytes.nextByte() & 0x0f) : bytes.nextInt16();
+    const auto controller = bytes.nextByte() < 128 ? (Steinberg::int16) (bytes.nextByte() % 130) : bytes.nextInt16();
+
+    ParamID id = Steinberg::Vst::kNoParamId;
+
+    if (plugin.getMidiControllerAssignment (bus, channel, controller, id) == Steinberg::kResultOk)
+        FUZZ_CHECK (isPublished (id));
+}
+
+void callController (FuzzBytes& bytes)
+{
+    auto& plugin = *session->plugin;
+
+    for (int calls = 0; calls < controllerCallsPerInput && ! bytes.isEmpty(); ++calls)
+    {
+        switch ((ControllerCall) (bytes.nextByte() % (int) ControllerCall::numCalls))
+        {
+            case ControllerCall::setValue:           setValue (bytes, plugin); break;
+            case ControllerCall::valueAsText:        valueAsText (bytes, plugin); break;
+            case ControllerCall::textAsValue:        textAsValue (bytes, plugin); break;
+            case ControllerCall::plainAndNormalized: plainAndNormalized (bytes, plugin); break;
+            case ControllerCall::midiAssignment:     midiAssignment (bytes, plugin); break;
+            case ControllerCall::numCalls:           break;
+        }
+    }
+
+    if (session->projectChanged)
+        checkEveryPublishedValueIsFiniteWithinUnit (plugin);
+}
+
+enum class Mode { project, playing, controller, numModes };
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    startSession();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    FuzzBytes bytes (data, size);
+
+    // The same starting point for every input, whatever the last one left.
+    if (session->projectChanged)
+        session->plugin->setState (session->defaultChunk);
+
+    session->projectChanged = false;
+
+    switch ((Mode) (bytes.nextByte() % (int) Mode::numModes))
+    {
+        case Mode::project:    openProject (bytes); break;
+        case Mode::playing:    Performance (bytes).run(); break;
+        case Mode::controller: callController (bytes); break;
+        case Mode::numModes:   break;
+    }
+
+    return 0;
+}
