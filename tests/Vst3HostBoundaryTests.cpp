@@ -1101,11 +1101,27 @@ std::vector<TextForGroup> textsForEveryGroup()
 class OddValueText : public HostBoundaryTable<TextForGroup>
 {
 };
+
+// The MIDI-controller parameters are two thousand of one kind: a spread of
+// them reads a text as all of them would, in a fiftieth of the time (which
+// counts for texts of 70 000 characters under a sanitizer).
+std::vector<ParamID> spreadOf (const std::vector<ParamID>& ids, size_t most = 40)
+{
+    if (ids.size() <= most)
+        return ids;
+
+    std::vector<ParamID> spread;
+
+    for (size_t i = 0; i < most; ++i)
+        spread.push_back (ids[i * (ids.size() - 1) / (most - 1)]);
+
+    return spread;
+}
 } // namespace
 
 TEST_P (OddValueText, ReturnsWithoutExceptionAndOnlyFiniteValues)
 {
-    const auto ids = parametersOf (*plugin, GetParam().group);
+    const auto ids = spreadOf (parametersOf (*plugin, GetParam().group));
     ASSERT_FALSE (ids.empty());
 
     for (const auto id : ids)
