@@ -81,9 +81,15 @@ endfunction()
 function(_gorvanda_copy_and_patch_modules source_modules patched_modules)
     set(stamp "${patched_modules}.stamp")
 
-    # Anything that changes the copy's content changes the stamp; the copy is
-    # only brought up to date then, so an ordinary reconfigure costs nothing.
+    # Anything that changes the copy's content changes the stamp (an upgraded
+    # framework package rewrites its module headers); the copy is only brought
+    # up to date then, so an ordinary reconfigure costs nothing.
     set(fingerprint "${source_modules}")
+    file(GLOB module_headers LIST_DIRECTORIES false "${source_modules}/*/juce_*.h")
+    foreach(header IN LISTS module_headers)
+        file(TIMESTAMP "${header}" header_time "%s" UTC)
+        string(APPEND fingerprint "\n${header} ${header_time}")
+    endforeach()
     foreach(patch IN LISTS ARGN)
         file(SHA256 "${patch}" patch_hash)
         get_filename_component(patch_name "${patch}" NAME)
