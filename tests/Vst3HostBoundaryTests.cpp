@@ -398,11 +398,10 @@ namespace
 {
 using RawVst3::hasTrailer;
 using RawVst3::layoutOf;
-using RawVst3::sizeFieldSize;
 using RawVst3::trailerMagic;
+using RawVst3::trailerMagicSize;
 using RawVst3::withPrivateData;
 using RawVst3::withSizeField;
-constexpr auto magicSize = RawVst3::trailerMagicSize;
 
 struct SavedProject
 {
@@ -551,7 +550,8 @@ struct DamagedChunk
     Bytes (*damage) (const Bytes& saved);
 };
 
-std::uint64_t sizeFieldReachingTheStart (const Bytes& saved) { return saved.size() - magicSize - sizeFieldSize; }
+// A size field that makes the private data reach back to the chunk's first byte.
+std::uint64_t sizeFieldReachingTheStart (const Bytes& saved) { return layoutOf (saved).sizeFieldStart; }
 
 const DamagedChunk damagedChunks[] = {
     // The trailer's size field, pointing before the chunk or past its parts.
@@ -565,7 +565,7 @@ const DamagedChunk damagedChunks[] = {
 
     // The chunk cut short inside the trailer.
     { "CutBeforeTheLastByte", [] (const Bytes& c) { return Bytes (c.begin(), c.end() - 1); } },
-    { "CutBeforeTheMagic", [] (const Bytes& c) { return Bytes (c.begin(), c.end() - (std::ptrdiff_t) magicSize); } },
+    { "CutBeforeTheMagic", [] (const Bytes& c) { return Bytes (c.begin(), c.end() - (std::ptrdiff_t) trailerMagicSize); } },
     { "CutInsideTheSizeField", [] (const Bytes& c) { return Bytes (c.begin(), c.begin() + (std::ptrdiff_t) layoutOf (c).sizeFieldStart + 4); } },
     { "CutBeforeTheSizeField", [] (const Bytes& c) { return Bytes (c.begin(), c.begin() + (std::ptrdiff_t) layoutOf (c).sizeFieldStart); } },
     { "CutInsideThePrivateData", [] (const Bytes& c)
