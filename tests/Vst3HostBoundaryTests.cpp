@@ -8,7 +8,7 @@
 // Every case is its own test, so that one that brings the program down does
 // not hide the others (CTest runs each in its own process).
 
-#include "RawVst3Host.h"
+#include "HostBoundarySupport.h"
 #include "RowName.h"
 
 #include <gtest/gtest.h>
@@ -33,87 +33,24 @@
 
 namespace
 {
-using RawVst3::Bytes;
-using RawVst3::ParameterPoint;
-using RawVst3::Plugin;
-using Steinberg::Vst::ParamID;
-
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using namespace HostBoundarySupport;
+using HostBoundarySupport::inf;
+using HostBoundarySupport::nan; // rather than the C library's nan()
 
 // How long a host waits for a project to open before it counts as frozen;
 // an intact chunk opens in milliseconds, sanitizers included.
 constexpr std::chrono::seconds promptly { 5 };
 
-// Any single test; a host call that never comes back ends the program here
-// instead of freezing the whole run.
-constexpr std::chrono::seconds wholeTestLimit { 120 };
-
 // Far more than an instance ever needs; a claimed count that turns into an
 // allocation of many gigabytes shows up as address space.
 constexpr long long addressSpaceAllowanceKiB = 1024LL * 1024LL;
-
-constexpr int blockSize = 512;
 
 // Projects open on a thread with the stack a host's message thread has on
 // other systems (1 MiB on Windows). Nothing the instrument saves needs more;
 // a reader that does would crash in such a host.
 constexpr std::size_t hostThreadStackBytes = 1024 * 1024;
 
-const char* const instrumentTitles[] = {
-    "Typ", "Spiel", "Druck", "L\xc3\xa4nge", "Rauheit", "Kohlens\xc3\xa4ure",
-    "Vokal", "Aufrei\xc3\x9f\x65n", "Kehle", "Ausklang", "Keller", "Lautst\xc3\xa4rke",
-};
-
-const char* const gainTitle = "Lautst\xc3\xa4rke";
-const char* const midiControllerTitlePrefix = "MIDI CC ";
-
 //==============================================================================
-// Ends the program when a host call does not return in time. The call stays
-// on the test's own thread, the host's message thread.
-class Deadline
-{
-public:
-    Deadline (std::string callName, std::chrono::seconds limit)
-        : name (std::move (callName)), watcher ([this, limit] { watch (limit); })
-    {
-    }
-
-    ~Deadline()
-    {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            done = true;
-        }
-
-        wake.notify_one();
-        watcher.join();
-    }
-
-    Deadline (const Deadline&) = delete;
-    Deadline& operator= (const Deadline&) = delete;
-
-private:
-    void watch (std::chrono::seconds limit)
-    {
-        std::unique_lock<std::mutex> guard (lock);
-
-        if (wake.wait_for (guard, limit, [this] { return done; }))
-            return;
-
-        std::fprintf (stderr, "FAILED: %s did not return within %lld s: the host is frozen\n",
-                      name.c_str(), (long long) limit.count());
-        std::fflush (stderr);
-        std::_Exit (EXIT_FAILURE);
-    }
-
-    const std::string name;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool done = false;
-    std::thread watcher;
-};
-
 // Runs a call on a thread of its own with the given stack, and waits for it.
 void onThreadWithStack (std::size_t stackBytes, const std::function<void()>& call)
 {
@@ -154,226 +91,6 @@ long long peakAddressSpaceKiB()
 
     return 0;
 }
-
-//==============================================================================
-std::u16string utf16 (const std::string& utf8)
-{
-    const auto text = juce::String::fromUTF8 (utf8.c_str());
-    const auto* chars = reinterpret_cast<const char16_t*> (text.toUTF16().getAddress());
-    return std::u16string (chars);
-}
-
-bool isMidiControllerParameter (const RawVst3::PublishedParameter& parameter)
-{
-    return parameter.title.rfind (midiControllerTitlePrefix, 0) == 0;
-}
-
-enum class Group { instrument, bypass, midiControllers };
-
-const char* nameOf (Group group)
-{
-    switch (group)
-    {
-        case Group::instrument:      return "Instrument";
-        case Group::bypass:          return "Bypass";
-        case Group::midiControllers: return "MidiControllers";
-    }
-
-    return "";
-}
-
-std::vector<ParamID> instrumentParameters (const Plugin& plugin)
-{
-    std::vector<ParamID> ids;
-
-    for (const auto* title : instrumentTitles)
-        if (const auto id = plugin.findParameter (title))
-            ids.push_back (*id);
-
-    return ids;
-}
-
-std::vector<ParamID> parametersOf (const Plugin& plugin, Group group)
-{
-    std::vector<ParamID> ids;
-
-    switch (group)
-    {
-        case Group::instrument:
-            return instrumentParameters (plugin);
-
-        case Group::bypass:
-            if (const auto id = plugin.bypassParameter())
-                ids.push_back (*id);
-            break;
-
-        case Group::midiControllers:
-            for (const auto& parameter : plugin.parameters())
-                if (isMidiControllerParameter (parameter))
-                    ids.push_back (parameter.id);
-            break;
-    }
-
-    return ids;
-}
-
-std::map<ParamID, double> instrumentValues (Plugin& plugin)
-{
-    std::map<ParamID, double> values;
-
-    for (const auto id : instrumentParameters (plugin))
-        values[id] = plugin.getParamNormalized (id);
-
-    return values;
-}
-
-double bypassValue (Plugin& plugin)
-{
-    const auto id = plugin.bypassParameter();
-    return id ? plugin.getParamNormalized (*id) : nan;
-}
-
-bool setByText (Plugin& plugin, const char* title, const char* text)
-{
-    const auto id = plugin.findParameter (title);
-    double value = -1.0;
-
-    if (! id || plugin.getParamValueByString (*id, utf16 (text).c_str(), value) != Steinberg::kResultOk)
-        return false;
-
-    return plugin.setParamNormalized (*id, value) == Steinberg::kResultOk;
-}
-
-::testing::AssertionResult everyPublishedValueIsFiniteWithinUnit (Plugin& plugin)
-{
-    for (const auto& parameter : plugin.parameters())
-    {
-        const auto value = plugin.getParamNormalized (parameter.id);
-
-        if (! std::isfinite (value) || value < 0.0 || value > 1.0)
-            return ::testing::AssertionFailure() << "\"" << parameter.title << "\" reads " << value;
-    }
-
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult valuesAre (Plugin& plugin, const std::map<ParamID, double>& expected)
-{
-    for (const auto& [id, value] : expected)
-    {
-        const auto actual = plugin.getParamNormalized (id);
-
-        if (! (std::abs (actual - value) <= 1.0e-6))
-            return ::testing::AssertionFailure() << "parameter " << id << " reads " << actual << " instead of " << value;
-    }
-
-    return ::testing::AssertionSuccess();
-}
-
-//==============================================================================
-::testing::AssertionResult outputIsFiniteWithinUnit (const Plugin& plugin)
-{
-    for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
-    {
-        const auto& samples = plugin.outputChannel (channel);
-
-        for (size_t i = 0; i < samples.size(); ++i)
-            if (! std::isfinite (samples[i]) || std::abs (samples[i]) > 1.0f)
-                return ::testing::AssertionFailure() << "sample " << i << " of channel " << channel << " is " << samples[i];
-    }
-
-    return ::testing::AssertionSuccess();
-}
-
-float outputPeak (const Plugin& plugin)
-{
-    float peak = 0.0f;
-
-    for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
-        for (const auto sample : plugin.outputChannel (channel))
-            peak = std::max (peak, std::abs (sample));
-
-    return peak;
-}
-
-void startPlaying (Plugin& plugin, double sampleRate, Steinberg::int32 maxBlock = blockSize)
-{
-    plugin.setupProcessing (sampleRate, maxBlock);
-    plugin.setActive (true);
-    plugin.setProcessing (true);
-}
-
-void stopPlaying (Plugin& plugin)
-{
-    plugin.setProcessing (false);
-    plugin.setActive (false);
-}
-
-// Plays a held note for a number of blocks; the loudest sample, or -1 once a
-// block is not finite within -1..1 (which the test has then reported).
-float playNote (Plugin& plugin, int numBlocks, Steinberg::int32 numSamples = blockSize)
-{
-    float peak = 0.0f;
-
-    for (int block = 0; block < numBlocks; ++block)
-    {
-        std::vector<Steinberg::Vst::Event> events;
-
-        if (block == 0)
-            events.push_back (RawVst3::noteOnEvent (57, 1.0f));
-
-        plugin.process (numSamples, {}, events);
-        const auto output = outputIsFiniteWithinUnit (plugin);
-        EXPECT_TRUE (output) << "block " << block;
-
-        if (! output)
-            return -1.0f;
-
-        peak = std::max (peak, outputPeak (plugin));
-    }
-
-    return peak;
-}
-
-//==============================================================================
-// Every test gets a fresh instance, and a limit on how long it may take.
-class HostBoundary : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        deadline = std::make_unique<Deadline> ("the test", wholeTestLimit);
-        plugin = load();
-        ASSERT_NE (plugin, nullptr);
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        deadline.reset();
-    }
-
-    static std::unique_ptr<Plugin> load()
-    {
-        try
-        {
-            return std::make_unique<Plugin> (GORVANDA_VST3_BINARY);
-        }
-        catch (const std::exception& e)
-        {
-            ADD_FAILURE() << e.what();
-            return nullptr;
-        }
-    }
-
-    std::unique_ptr<Deadline> deadline;
-    std::unique_ptr<Plugin> plugin;
-};
-
-template <typename Row>
-class HostBoundaryTable : public HostBoundary, public ::testing::WithParamInterface<Row>
-{
-};
 } // namespace
 
 //==============================================================================

@@ -144,6 +144,11 @@ public:
 
     const HandlerActivity& handlerActivity() const;
 
+    //==============================================================================
+    // The two halves themselves, for interfaces this class does not wrap.
+    Steinberg::Vst::IComponent& audioComponent() const { return *component; }
+    Steinberg::Vst::IEditController& editController() const { return *controller; }
+
 private:
     void createComponent (Module&);
     void createController (Module&);
