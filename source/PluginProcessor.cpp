@@ -286,7 +286,8 @@ bool GorvandaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 //==============================================================================
 void GorvandaProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();
+    auto state = apvts.copyState();
+    writeMissingParameterValues (state, apvts);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);

@@ -112,3 +112,14 @@ juce::ValueTree restoredParameterTree (const StateDocument& document, const juce
 
     return restored;
 }
+
+void writeMissingParameterValues (juce::ValueTree& saved, const juce::AudioProcessorValueTreeState& state)
+{
+    for (auto child : saved)
+    {
+        const auto id = child[idProperty()].toString();
+
+        if (! child.hasProperty (valueProperty()) && state.getParameter (id) != nullptr)
+            child.setProperty (valueProperty(), (double) currentValue (state, id), nullptr);
+    }
+}

@@ -337,3 +337,19 @@ TEST (State, AValueWithoutTextStandsForTheDefault)
     EXPECT_NE (xmlTextOf (saveState (processor)).find ("<PARAM id=\"gain\" value=\"0.0\"/>"), std::string::npos)
         << xmlTextOf (saveState (processor));
 }
+
+// A parameter's child can lack its value while the parameter holds one: the
+// framework writes a value only when it last saw the parameter change. A save
+// must list it all the same, with the value the parameter holds.
+TEST (State, EveryParameterIsSavedWithItsValueWhereTheTreeLacksIt)
+{
+    GorvandaProcessor processor;
+    const auto complete = saveState (processor);
+
+    // Each parameter is at its default, so taking the value away changes
+    // no parameter and nothing writes it back.
+    for (auto child : processor.apvts.state)
+        child.removeProperty ("value", nullptr);
+
+    EXPECT_EQ (xmlTextOf (saveState (processor)), xmlTextOf (complete));
+}
