@@ -562,13 +562,20 @@ void Plugin::tearDown()
         connected = false;
     }
 
-    if (controllerInitialised)
+    if (teardown == Teardown::componentFirst)
     {
-        controller->setComponentHandler (nullptr);
-        controller->terminate();
-        controllerInitialised = false;
+        releaseComponent();
+        releaseController();
     }
+    else
+    {
+        releaseController();
+        releaseComponent();
+    }
+}
 
+void Plugin::releaseComponent()
+{
     if (componentInitialised)
     {
         component->terminate();
@@ -576,11 +583,22 @@ void Plugin::tearDown()
     }
 
     componentConnection = nullptr;
+    processor = nullptr;
+    component = nullptr;
+}
+
+void Plugin::releaseController()
+{
+    if (controllerInitialised)
+    {
+        controller->setComponentHandler (nullptr);
+        controller->terminate();
+        controllerInitialised = false;
+    }
+
     controllerConnection = nullptr;
     midiMapping = nullptr;
-    processor = nullptr;
     controller = nullptr;
-    component = nullptr;
 }
 
 //==============================================================================

@@ -57,6 +57,11 @@ struct PublishedParameter
 // fast path hosts usually take), or one that can only be read to its end.
 enum class StreamKind { sizeable, plain };
 
+// The order in which a host lets go of an instance's two halves. Hosts
+// usually terminate the controller first; some release the component first
+// and terminate the controller afterwards.
+enum class Teardown { controllerFirst, componentFirst };
+
 // Counts what the plug-in reports back; safe to read from any thread.
 struct HandlerActivity
 {
@@ -95,6 +100,9 @@ public:
 
     Plugin (const Plugin&) = delete;
     Plugin& operator= (const Plugin&) = delete;
+
+    // How the destructor lets go; the controller first unless told otherwise.
+    void setTeardown (Teardown order) { teardown = order; }
 
     //==============================================================================
     // Saving and restoring a project.
@@ -159,6 +167,8 @@ private:
     void sizeOutput (Steinberg::int32 numSamples);
     void collectReportedChanges();
     void tearDown();
+    void releaseComponent();
+    void releaseController();
 
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> host;
     Steinberg::IPtr<Steinberg::Vst::IComponentHandler> handler;
@@ -172,6 +182,7 @@ private:
 
     bool componentInitialised = false, controllerInitialised = false, connected = false;
     bool active = false, processing = false;
+    Teardown teardown = Teardown::controllerFirst;
     double currentSampleRate = 44100.0;
 
     std::vector<PublishedParameter> published;
