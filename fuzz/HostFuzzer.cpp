@@ -26,6 +26,11 @@
 //    any bus, channel and controller. Values must read back finite within
 //    0..1, texts must fit the host's 128 characters, a text read as a value
 //    must give a finite one, and an assignment must name a published id.
+// 3  a fresh instance, made for this input beside the one that lives on and
+//    destroyed after it (bit 7 of the next byte: the host releases the
+//    component before it terminates the controller). Its first save must list
+//    every parameter with its value; the rest of that byte picks one of the
+//    inputs above for it.
 //
 // A crash, a sanitizer report, a hang, an exception that reaches the host or
 // a failed property stops the fuzzer. A framework assertion does not: hosts
@@ -62,6 +67,7 @@ struct Session
     std::unique_ptr<Plugin> plugin, second;
     Bytes defaultChunk, savedChunk;
     std::vector<ParamID> ownParameters, midiControllerParameters, allParameters;
+    std::size_t savedParameterCount = 0;
 
     // Whether the last input may have left the project away from the default.
     bool projectChanged = false;
@@ -89,6 +95,19 @@ Bytes savedProjectChunk (Plugin& plugin)
     return chunk;
 }
 
+// How many parameters the chunk's instrument state lists, each of which must
+// come with its value.
+std::size_t savedParameterCountOf (const Bytes& chunk)
+{
+    const auto saved = RawVst3::savedParametersOf (chunk);
+    FUZZ_CHECK (saved.has_value());
+
+    for (const auto& parameter : *saved)
+        FUZZ_CHECK (parameter.value.has_value());
+
+    return saved->size();
+}
+
 void startSession()
 {
     session = new Session(); // never freed: libFuzzer ends the process with exit()
@@ -102,6 +121,7 @@ void startSession()
     }
 
     session->defaultChunk = session->plugin->getState();
+    session->savedParameterCount = savedParameterCountOf (session->defaultChunk);
     session->savedChunk = savedProjectChunk (*session->plugin);
 
     FUZZ_CHECK (RawVst3::hasTrailer (session->savedChunk));
@@ -181,13 +201,12 @@ Bytes chunkFrom (FuzzBytes& bytes, ChunkKind kind)
     return RawVst3::withTrailer (saved, restOf (bytes));
 }
 
-void openProject (FuzzBytes& bytes)
+void openProject (FuzzBytes& bytes, Plugin& plugin)
 {
     const auto choice = bytes.nextByte();
     const auto streamKind = (choice & 0x80) != 0 ? RawVst3::StreamKind::plain : RawVst3::StreamKind::sizeable;
     const auto chunk = chunkFrom (bytes, (ChunkKind) ((choice & 0x7f) % (int) ChunkKind::numKinds));
 
-    auto& plugin = *session->plugin;
     session->projectChanged = true;
     plugin.setState (chunk, streamKind);
     checkEveryPublishedValueIsFiniteWithinUnit (plugin);
@@ -204,7 +223,7 @@ void openProject (FuzzBytes& bytes)
 class Performance
 {
 public:
-    explicit Performance (FuzzBytes& input) : bytes (input) {}
+    Performance (FuzzBytes& input, Plugin& instance) : bytes (input), plugin (instance) {}
 
     void run()
     {
@@ -317,7 +336,7 @@ private:
     }
 
     FuzzBytes& bytes;
-    Plugin& plugin = *session->plugin;
+    Plugin& plugin;
     Steinberg::int32 announced = 0;
     std::vector<ParameterPoint> points;
     std::vector<Steinberg::Vst::Event> events;
@@ -387,10 +406,8 @@ void midiAssignment (FuzzBytes& bytes, Plugin& plugin)
         FUZZ_CHECK (isPublished (id));
 }
 
-void callController (FuzzBytes& bytes)
+void callController (FuzzBytes& bytes, Plugin& plugin)
 {
-    auto& plugin = *session->plugin;
-
     for (int calls = 0; calls < controllerCallsPerInput && ! bytes.isEmpty(); ++calls)
     {
         switch ((ControllerCall) (bytes.nextByte() % (int) ControllerCall::numCalls))
@@ -408,7 +425,37 @@ void callController (FuzzBytes& bytes)
         checkEveryPublishedValueIsFiniteWithinUnit (plugin);
 }
 
-enum class Mode { project, playing, controller, numModes };
+//==============================================================================
+enum class Mode { project, playing, controller, freshInstance, numModes };
+
+// The inputs that work on an instance given to them.
+constexpr int numInstanceModes = (int) Mode::freshInstance;
+
+void run (Mode mode, FuzzBytes& bytes, Plugin& plugin)
+{
+    switch (mode)
+    {
+        case Mode::project:    openProject (bytes, plugin); break;
+        case Mode::playing:    Performance (bytes, plugin).run(); break;
+        case Mode::controller: callController (bytes, plugin); break;
+        case Mode::freshInstance:
+        case Mode::numModes:   break;
+    }
+}
+
+void withFreshInstance (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+
+    Plugin fresh (GORVANDA_VST3_BINARY);
+    fresh.setTeardown ((choice & 0x80) != 0 ? RawVst3::Teardown::componentFirst : RawVst3::Teardown::controllerFirst);
+    FUZZ_CHECK (savedParameterCountOf (fresh.getState()) == session->savedParameterCount);
+
+    run ((Mode) ((choice & 0x7f) % numInstanceModes), bytes, fresh);
+
+    // The instance that lives on was not touched.
+    session->projectChanged = false;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -427,13 +474,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     session->projectChanged = false;
 
-    switch ((Mode) (bytes.nextByte() % (int) Mode::numModes))
-    {
-        case Mode::project:    openProject (bytes); break;
-        case Mode::playing:    Performance (bytes).run(); break;
-        case Mode::controller: callController (bytes); break;
-        case Mode::numModes:   break;
-    }
+    const auto mode = (Mode) (bytes.nextByte() % (int) Mode::numModes);
+
+    if (mode == Mode::freshInstance)
+        withFreshInstance (bytes);
+    else
+        run (mode, bytes, *session->plugin);
 
     return 0;
 }

@@ -5,12 +5,10 @@
 // parameter with its value.
 
 #include "HostBoundarySupport.h"
-#include "StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <string>
 #include <thread>
 
 namespace
@@ -19,37 +17,20 @@ using namespace HostBoundarySupport;
 using RawVst3::Teardown;
 
 constexpr int rounds = 40;
-constexpr size_t instrumentParameterCount = 12;
 
 ::testing::AssertionResult listsEveryParameterWithItsValue (const Bytes& chunk)
 {
-    if (! RawVst3::hasTrailer (chunk))
-        return ::testing::AssertionFailure() << "the chunk has no trailer";
+    const auto saved = RawVst3::savedParametersOf (chunk);
 
-    const auto blobSize = RawVst3::layoutOf (chunk).blobEnd;
-    const auto document = parseStateBlob (chunk.data(), (int) blobSize);
-
-    if (! document)
+    if (! saved)
         return ::testing::AssertionFailure() << "the instrument's state does not read back";
 
-    if (document->children.size() != instrumentParameterCount)
-        return ::testing::AssertionFailure() << document->children.size() << " parameters saved";
+    if (saved->size() != std::size (instrumentTitles))
+        return ::testing::AssertionFailure() << saved->size() << " parameters saved";
 
-    for (const auto& child : document->children)
-    {
-        std::string id, value;
-
-        for (const auto& attribute : child.attributes)
-        {
-            if (attribute.name == "id")
-                id = attribute.value;
-            else if (attribute.name == "value")
-                value = attribute.value;
-        }
-
-        if (value.empty())
-            return ::testing::AssertionFailure() << "parameter \"" << id << "\" is saved without its value";
-    }
+    for (const auto& parameter : *saved)
+        if (! parameter.value)
+            return ::testing::AssertionFailure() << "parameter \"" << parameter.id << "\" is saved without its value";
 
     return ::testing::AssertionSuccess();
 }

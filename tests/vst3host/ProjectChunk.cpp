@@ -1,5 +1,7 @@
 #include "ProjectChunk.h"
 
+#include "StateBlob.h"
+
 #include <cstring>
 
 namespace RawVst3
@@ -68,5 +70,35 @@ Bytes withTrailer (const Bytes& chunk, const Bytes& trailer)
     auto result = blobOf (chunk);
     result.insert (result.end(), trailer.begin(), trailer.end());
     return result;
+}
+
+std::optional<std::vector<SavedParameter>> savedParametersOf (const Bytes& chunk)
+{
+    if (! hasTrailer (chunk))
+        return std::nullopt;
+
+    const auto document = parseStateBlob (chunk.data(), (int) layoutOf (chunk).blobEnd);
+
+    if (! document)
+        return std::nullopt;
+
+    std::vector<SavedParameter> parameters;
+
+    for (const auto& child : document->children)
+    {
+        SavedParameter parameter;
+
+        for (const auto& attribute : child.attributes)
+        {
+            if (attribute.name == "id")
+                parameter.id = attribute.value;
+            else if (attribute.name == "value")
+                parameter.value = attribute.value;
+        }
+
+        parameters.push_back (std::move (parameter));
+    }
+
+    return parameters;
 }
 } // namespace RawVst3

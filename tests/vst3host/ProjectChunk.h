@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace RawVst3
@@ -36,4 +38,15 @@ Bytes withPrivateData (const Bytes& chunk, const Bytes& privateData);
 
 // The chunk's blob followed by any bytes in place of its trailer.
 Bytes withTrailer (const Bytes& chunk, const Bytes& trailer);
+
+// One parameter as the instrument's blob in a chunk lists it.
+struct SavedParameter
+{
+    std::string id;
+    std::optional<std::string> value; // none where the blob gives no value
+};
+
+// The parameters the instrument's blob lists, in its order; nothing when the
+// chunk has no intact trailer or its blob does not read back.
+std::optional<std::vector<SavedParameter>> savedParametersOf (const Bytes& chunk);
 } // namespace RawVst3
