@@ -27,7 +27,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -855,3 +859,99 @@ TEST_P (OddValueText, ReturnsWithoutExceptionAndOnlyFiniteValues)
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, OddValueText, ::testing::ValuesIn (textsForEveryGroup()), rowName<TextForGroup>);
+
+//==============================================================================
+// What a host notices after a call it should not have made: the instance still
+// plays a note, and what it saves opens in a fresh instance that saves the
+// same bytes again.
+namespace
+{
+using Steinberg::int32;
+using Steinberg::tresult;
+
+void expectStillPlaysAndRoundTrips (Plugin& plugin)
+{
+    startPlaying (plugin, 48000.0);
+    EXPECT_GT (playNote (plugin, 20), 0.001f) << "a note no longer plays";
+    stopPlaying (plugin);
+
+    const auto saved = plugin.getState();
+    ASSERT_FALSE (saved.empty()) << "nothing was saved";
+
+    Plugin reopened (GORVANDA_VST3_BINARY);
+    reopened.setState (saved);
+    EXPECT_EQ (reopened.getState(), saved) << "what was saved does not reopen to the same bytes";
+}
+} // namespace
+
+//==============================================================================
+// Track names from a host's channel context, through the SDK's own attribute
+// list, which cuts a name of 128 characters or more to 128 without a
+// terminator.
+namespace
+{
+struct TrackNameRow
+{
+    const char* name;
+    size_t length;
+};
+
+const TrackNameRow trackNames[] = {
+    { "Short", 5 }, { "Of127", 127 }, { "Of128", 128 }, { "Of129", 129 }, { "Of200", 200 }, { "Of1000", 1000 },
+};
+
+std::u16string trackNameOf (size_t length)
+{
+    const std::u16string syllables = u"R\u00fclpser ";
+    std::u16string name;
+
+    while (name.size() < length)
+        name += syllables[name.size() % syllables.size()];
+
+    return name;
+}
+
+// The plug-in passes a name on to its processor on its own message thread,
+// some time after the call: closing several tracks at once gives that thread
+// several chances to come late.
+constexpr int closingTracks = 8;
+
+class TrackName : public HostBoundaryTable<TrackNameRow>
+{
+};
+} // namespace
+
+TEST_P (TrackName, IsTakenAndTheInstrumentStillPlays)
+{
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = plugin->setChannelContextInfos (trackNameOf (GetParam().length)));
+    EXPECT_EQ (result, Steinberg::kResultOk);
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+// A host closing tracks may release each component first, then tell its
+// controller the track's name and release that too.
+TEST_P (TrackName, GivenToControllersThatOutliveTheirComponentsIsSurvived)
+{
+    std::vector<std::unique_ptr<Plugin>> closing;
+
+    for (int track = 0; track < closingTracks; ++track)
+    {
+        closing.push_back (load());
+        ASSERT_NE (closing.back(), nullptr);
+        closing.back()->releaseComponent();
+    }
+
+    for (auto& track : closing)
+    {
+        tresult result = Steinberg::kInternalError;
+        ASSERT_NO_THROW (result = track->setChannelContextInfos (trackNameOf (GetParam().length)));
+        EXPECT_EQ (result, Steinberg::kResultOk);
+        track.reset();
+    }
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, TrackName, ::testing::ValuesIn (trackNames), rowName<TrackNameRow>);
