@@ -885,6 +885,198 @@ void expectStillPlaysAndRoundTrips (Plugin& plugin)
 } // namespace
 
 //==============================================================================
+// Indices outside the lists a host asks about: refused with an error code,
+// never an exception or a read outside the list.
+namespace
+{
+using RawVst3::Half;
+
+struct OutOfRange
+{
+    const char* name;
+    int32 (*from) (int32 count);
+};
+
+const OutOfRange outOfRangeIndices[] = {
+    { "MinusOne", [] (int32) { return int32 { -1 }; } },
+    { "Count", [] (int32 count) { return count; } },
+    { "CountPlusOne", [] (int32 count) { return count + 1; } },
+    { "Int32Min", [] (int32) { return std::numeric_limits<int32>::min(); } },
+    { "Int32Max", [] (int32) { return std::numeric_limits<int32>::max(); } },
+};
+
+// A call taking an index: how many indices it has, and the answer to one
+// outside them (for most the one they have always given).
+struct IndexedCall
+{
+    std::string name;
+    tresult refusal;
+    std::optional<Half> half; // for IUnitInfo, which both halves offer
+    std::function<int32 (Plugin&)> count;
+    std::function<tresult (Plugin&, int32)> call;
+};
+
+Steinberg::IPluginFactory& factory() { return RawVst3::Module::load (GORVANDA_VST3_BINARY).factory(); }
+
+template <typename Interface>
+Steinberg::IPtr<Interface> factoryAs()
+{
+    Interface* result = nullptr;
+
+    if (factory().queryInterface (Interface::iid, (void**) &result) != Steinberg::kResultOk || result == nullptr)
+        throw std::runtime_error ("the factory offers no later interface");
+
+    return Steinberg::owned (result);
+}
+
+Steinberg::Vst::ProgramListInfo firstProgramList (Plugin& plugin, Half half)
+{
+    Steinberg::Vst::ProgramListInfo info {};
+
+    if (plugin.unitInfo (half)->getProgramListInfo (0, info) != Steinberg::kResultTrue)
+        info.id = Steinberg::Vst::kNoProgramListId;
+
+    return info;
+}
+
+std::vector<IndexedCall> makeIndexedCalls()
+{
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+
+    const auto audioOutputs = [] (Plugin& p) { return p.getBusCount (kAudio, kOutput); };
+    const auto audioInputs = [] (Plugin& p) { return p.getBusCount (kAudio, kInput); };
+    const auto eventInputs = [] (Plugin& p) { return p.getBusCount (kEvent, kInput); };
+    const auto factoryClasses = [] (Plugin&) { return factory().countClasses(); };
+
+    std::vector<IndexedCall> calls {
+        { "GetParameterInfo", kInvalidArgument, {}, [] (Plugin& p) { return p.getParameterCount(); },
+          [] (Plugin& p, int32 i) { ParameterInfo info {}; return p.getParameterInfo (i, info); } },
+
+        { "GetBusInfoAudioOutput", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kAudio, kOutput, i, info); } },
+        { "GetBusInfoAudioInput", kResultFalse, {}, audioInputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kAudio, kInput, i, info); } },
+        { "GetBusInfoEventInput", kResultFalse, {}, eventInputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kEvent, kInput, i, info); } },
+        { "ActivateAudioOutputBus", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { return p.activateBus (kAudio, kOutput, i, true); } },
+        { "ActivateEventInputBus", kResultFalse, {}, eventInputs,
+          [] (Plugin& p, int32 i) { return p.activateBus (kEvent, kInput, i, true); } },
+        { "GetRoutingInfo", kNotImplemented, {}, audioOutputs, [] (Plugin& p, int32 i)
+          {
+              RoutingInfo in {};
+              in.mediaType = kAudio;
+              in.busIndex = i;
+              in.channel = i;
+              RoutingInfo out {};
+              return p.getRoutingInfo (in, out);
+          } },
+        { "GetBusArrangementOutput", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { SpeakerArrangement arrangement = 0; return p.getBusArrangement (kOutput, i, arrangement); } },
+        { "GetBusArrangementInput", kResultFalse, {}, audioInputs,
+          [] (Plugin& p, int32 i) { SpeakerArrangement arrangement = 0; return p.getBusArrangement (kInput, i, arrangement); } },
+
+        { "GetClassInfo", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfo info {}; return factory().getClassInfo (i, &info); } },
+        { "GetClassInfo2", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfo2 info {}; return factoryAs<IPluginFactory2>()->getClassInfo2 (i, &info); } },
+        { "GetClassInfoUnicode", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfoW info {}; return factoryAs<IPluginFactory3>()->getClassInfoUnicode (i, &info); } },
+    };
+
+    for (const auto half : { Half::component, Half::controller })
+    {
+        const std::string on = half == Half::component ? "OnTheComponent" : "OnTheController";
+        const auto programs = [half] (Plugin& p) { return firstProgramList (p, half).programCount; };
+
+        calls.push_back ({ "GetUnitInfo" + on, kResultFalse, half,
+                           [half] (Plugin& p) { return p.unitInfo (half)->getUnitCount(); },
+                           [half] (Plugin& p, int32 i) { UnitInfo info {}; return p.unitInfo (half)->getUnitInfo (i, info); } });
+        calls.push_back ({ "GetProgramListInfo" + on, kResultFalse, half,
+                           [half] (Plugin& p) { return p.unitInfo (half)->getProgramListCount(); },
+                           [half] (Plugin& p, int32 i) { ProgramListInfo info {}; return p.unitInfo (half)->getProgramListInfo (i, info); } });
+        calls.push_back ({ "GetProgramName" + on, kResultFalse, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 name {};
+                               return p.unitInfo (half)->getProgramName (firstProgramList (p, half).id, i, name);
+                           } });
+        calls.push_back ({ "GetProgramInfo" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 value {};
+                               return p.unitInfo (half)->getProgramInfo (firstProgramList (p, half).id, i, "Name", value);
+                           } });
+        calls.push_back ({ "HasProgramPitchNames" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           { return p.unitInfo (half)->hasProgramPitchNames (firstProgramList (p, half).id, i); } });
+        calls.push_back ({ "GetProgramPitchName" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 name {};
+                               return p.unitInfo (half)->getProgramPitchName (firstProgramList (p, half).id, i, 57, name);
+                           } });
+        calls.push_back ({ "SetUnitProgramData" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           { return p.unitInfo (half)->setUnitProgramData (firstProgramList (p, half).id, i, nullptr); } });
+        // Every bus, real or not, belongs to the root unit.
+        calls.push_back ({ "GetUnitByBus" + on, kResultOk, half, audioOutputs, [half] (Plugin& p, int32 i)
+                           {
+                               UnitID unit = kNoParentUnitId;
+                               return p.unitInfo (half)->getUnitByBus (kAudio, kOutput, i, 0, unit);
+                           } });
+    }
+
+    return calls;
+}
+
+const std::vector<IndexedCall>& indexedCalls()
+{
+    static const auto calls = makeIndexedCalls();
+    return calls;
+}
+
+struct IndexedCallRow
+{
+    std::string name;
+    const IndexedCall* call;
+    const OutOfRange* index;
+};
+
+std::vector<IndexedCallRow> indexedCallRows()
+{
+    std::vector<IndexedCallRow> rows;
+
+    for (const auto& call : indexedCalls())
+        for (const auto& index : outOfRangeIndices)
+            rows.push_back ({ call.name + "_" + index.name, &call, &index });
+
+    return rows;
+}
+
+class OutOfRangeIndex : public HostBoundaryTable<IndexedCallRow>
+{
+};
+} // namespace
+
+TEST_P (OutOfRangeIndex, IsRefusedWithoutAnExceptionAndTheInstrumentStillPlays)
+{
+    const auto& call = *GetParam().call;
+
+    if (call.half)
+    {
+        ASSERT_NE (plugin->unitInfo (*call.half), nullptr) << "no IUnitInfo";
+    }
+
+    const auto count = call.count (*plugin);
+    const auto index = GetParam().index->from (count);
+
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = call.call (*plugin, index)) << "index " << index << " of " << count;
+    EXPECT_EQ (result, call.refusal) << "index " << index << " of " << count;
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Calls, OutOfRangeIndex, ::testing::ValuesIn (indexedCallRows()), rowName<IndexedCallRow>);
+
+//==============================================================================
 // Track names from a host's channel context, through the SDK's own attribute
 // list, which cuts a name of 128 characters or more to 128 without a
 // terminator.
