@@ -1077,6 +1077,78 @@ TEST_P (OutOfRangeIndex, IsRefusedWithoutAnExceptionAndTheInstrumentStillPlays)
 INSTANTIATE_TEST_SUITE_P (Calls, OutOfRangeIndex, ::testing::ValuesIn (indexedCallRows()), rowName<IndexedCallRow>);
 
 //==============================================================================
+// Speaker arrangements for the output bus: every single speaker bit, defined
+// or not, the top one among them, all of them, none, and the two the
+// instrument plays. Alone, only the centre and the mono speaker make a bus it
+// plays; it takes those, refuses the rest, and keeps a bus it can play.
+namespace
+{
+using Steinberg::Vst::SpeakerArrangement;
+
+struct ArrangementRow
+{
+    std::string name;
+    SpeakerArrangement arrangement;
+    tresult answer;
+};
+
+constexpr SpeakerArrangement topSpeakerBit = SpeakerArrangement { 1 } << 63;
+
+std::vector<ArrangementRow> outputArrangements()
+{
+    using namespace Steinberg::Vst;
+    using Steinberg::kResultFalse;
+    using Steinberg::kResultTrue;
+
+    std::vector<ArrangementRow> rows {
+        { "Empty", SpeakerArr::kEmpty, kResultFalse },
+        { "Mono", SpeakerArr::kMono, kResultTrue },
+        { "Stereo", SpeakerArr::kStereo, kResultTrue },
+        { "StereoWithTheTopBit", SpeakerArr::kStereo | topSpeakerBit, kResultFalse },
+        { "AllBits", ~SpeakerArrangement { 0 }, kResultFalse },
+    };
+
+    for (int bit = 0; bit < 64; ++bit)
+    {
+        const auto speaker = SpeakerArrangement { 1 } << bit;
+        const auto playable = speaker == kSpeakerC || speaker == kSpeakerM;
+        rows.push_back ({ "Bit" + std::to_string (bit), speaker, playable ? kResultTrue : kResultFalse });
+    }
+
+    return rows;
+}
+
+class OutputArrangement : public HostBoundaryTable<ArrangementRow>
+{
+};
+} // namespace
+
+TEST_P (OutputArrangement, IsAnsweredAndTheInstrumentPlaysTheBusItReports)
+{
+    using namespace Steinberg::Vst;
+
+    auto arrangement = GetParam().arrangement;
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = plugin->setBusArrangements (nullptr, 0, &arrangement, 1));
+    EXPECT_EQ (result, GetParam().answer);
+
+    SpeakerArrangement reported = SpeakerArr::kEmpty;
+    ASSERT_EQ (plugin->getBusArrangement (kOutput, 0, reported), Steinberg::kResultTrue);
+    EXPECT_TRUE (reported == SpeakerArr::kMono || reported == SpeakerArr::kStereo) << "reports arrangement " << reported;
+    EXPECT_EQ (plugin->numOutputChannels(), SpeakerArr::getChannelCount (reported));
+
+    if (result == Steinberg::kResultTrue)
+    {
+        EXPECT_EQ (SpeakerArr::getChannelCount (reported), SpeakerArr::getChannelCount (arrangement));
+    }
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Arrangements, OutputArrangement, ::testing::ValuesIn (outputArrangements()),
+                          rowName<ArrangementRow>);
+
+//==============================================================================
 // Track names from a host's channel context, through the SDK's own attribute
 // list, which cuts a name of 128 characters or more to 128 without a
 // terminator.
