@@ -27,7 +27,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -855,3 +859,363 @@ TEST_P (OddValueText, ReturnsWithoutExceptionAndOnlyFiniteValues)
 }
 
 INSTANTIATE_TEST_SUITE_P (Texts, OddValueText, ::testing::ValuesIn (textsForEveryGroup()), rowName<TextForGroup>);
+
+//==============================================================================
+// What a host notices after a call it should not have made: the instance still
+// plays a note, and what it saves opens in a fresh instance that saves the
+// same bytes again.
+namespace
+{
+using Steinberg::int32;
+using Steinberg::tresult;
+
+void expectStillPlaysAndRoundTrips (Plugin& plugin)
+{
+    startPlaying (plugin, 48000.0);
+    EXPECT_GT (playNote (plugin, 20), 0.001f) << "a note no longer plays";
+    stopPlaying (plugin);
+
+    const auto saved = plugin.getState();
+    ASSERT_FALSE (saved.empty()) << "nothing was saved";
+
+    Plugin reopened (GORVANDA_VST3_BINARY);
+    reopened.setState (saved);
+    EXPECT_EQ (reopened.getState(), saved) << "what was saved does not reopen to the same bytes";
+}
+} // namespace
+
+//==============================================================================
+// Indices outside the lists a host asks about: refused with an error code,
+// never an exception or a read outside the list.
+namespace
+{
+using RawVst3::Half;
+
+struct OutOfRange
+{
+    const char* name;
+    int32 (*from) (int32 count);
+};
+
+const OutOfRange outOfRangeIndices[] = {
+    { "MinusOne", [] (int32) { return int32 { -1 }; } },
+    { "Count", [] (int32 count) { return count; } },
+    { "CountPlusOne", [] (int32 count) { return count + 1; } },
+    { "Int32Min", [] (int32) { return std::numeric_limits<int32>::min(); } },
+    { "Int32Max", [] (int32) { return std::numeric_limits<int32>::max(); } },
+};
+
+// A call taking an index: how many indices it has, and the answer to one
+// outside them (for most the one they have always given).
+struct IndexedCall
+{
+    std::string name;
+    tresult refusal;
+    std::optional<Half> half; // for IUnitInfo, which both halves offer
+    std::function<int32 (Plugin&)> count;
+    std::function<tresult (Plugin&, int32)> call;
+};
+
+Steinberg::IPluginFactory& factory() { return RawVst3::Module::load (GORVANDA_VST3_BINARY).factory(); }
+
+template <typename Interface>
+Steinberg::IPtr<Interface> factoryAs()
+{
+    Interface* result = nullptr;
+
+    if (factory().queryInterface (Interface::iid, (void**) &result) != Steinberg::kResultOk || result == nullptr)
+        throw std::runtime_error ("the factory offers no later interface");
+
+    return Steinberg::owned (result);
+}
+
+Steinberg::Vst::ProgramListInfo firstProgramList (Plugin& plugin, Half half)
+{
+    Steinberg::Vst::ProgramListInfo info {};
+
+    if (plugin.unitInfo (half)->getProgramListInfo (0, info) != Steinberg::kResultTrue)
+        info.id = Steinberg::Vst::kNoProgramListId;
+
+    return info;
+}
+
+std::vector<IndexedCall> makeIndexedCalls()
+{
+    using namespace Steinberg;
+    using namespace Steinberg::Vst;
+
+    const auto audioOutputs = [] (Plugin& p) { return p.getBusCount (kAudio, kOutput); };
+    const auto audioInputs = [] (Plugin& p) { return p.getBusCount (kAudio, kInput); };
+    const auto eventInputs = [] (Plugin& p) { return p.getBusCount (kEvent, kInput); };
+    const auto factoryClasses = [] (Plugin&) { return factory().countClasses(); };
+
+    std::vector<IndexedCall> calls {
+        { "GetParameterInfo", kInvalidArgument, {}, [] (Plugin& p) { return p.getParameterCount(); },
+          [] (Plugin& p, int32 i) { ParameterInfo info {}; return p.getParameterInfo (i, info); } },
+
+        { "GetBusInfoAudioOutput", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kAudio, kOutput, i, info); } },
+        { "GetBusInfoAudioInput", kResultFalse, {}, audioInputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kAudio, kInput, i, info); } },
+        { "GetBusInfoEventInput", kResultFalse, {}, eventInputs,
+          [] (Plugin& p, int32 i) { BusInfo info {}; return p.getBusInfo (kEvent, kInput, i, info); } },
+        { "ActivateAudioOutputBus", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { return p.activateBus (kAudio, kOutput, i, true); } },
+        { "ActivateEventInputBus", kResultFalse, {}, eventInputs,
+          [] (Plugin& p, int32 i) { return p.activateBus (kEvent, kInput, i, true); } },
+        { "GetRoutingInfo", kNotImplemented, {}, audioOutputs, [] (Plugin& p, int32 i)
+          {
+              RoutingInfo in {};
+              in.mediaType = kAudio;
+              in.busIndex = i;
+              in.channel = i;
+              RoutingInfo out {};
+              return p.getRoutingInfo (in, out);
+          } },
+        { "GetBusArrangementOutput", kResultFalse, {}, audioOutputs,
+          [] (Plugin& p, int32 i) { SpeakerArrangement arrangement = 0; return p.getBusArrangement (kOutput, i, arrangement); } },
+        { "GetBusArrangementInput", kResultFalse, {}, audioInputs,
+          [] (Plugin& p, int32 i) { SpeakerArrangement arrangement = 0; return p.getBusArrangement (kInput, i, arrangement); } },
+
+        { "GetClassInfo", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfo info {}; return factory().getClassInfo (i, &info); } },
+        { "GetClassInfo2", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfo2 info {}; return factoryAs<IPluginFactory2>()->getClassInfo2 (i, &info); } },
+        { "GetClassInfoUnicode", kInvalidArgument, {}, factoryClasses,
+          [] (Plugin&, int32 i) { PClassInfoW info {}; return factoryAs<IPluginFactory3>()->getClassInfoUnicode (i, &info); } },
+    };
+
+    for (const auto half : { Half::component, Half::controller })
+    {
+        const std::string on = half == Half::component ? "OnTheComponent" : "OnTheController";
+        const auto programs = [half] (Plugin& p) { return firstProgramList (p, half).programCount; };
+
+        calls.push_back ({ "GetUnitInfo" + on, kResultFalse, half,
+                           [half] (Plugin& p) { return p.unitInfo (half)->getUnitCount(); },
+                           [half] (Plugin& p, int32 i) { UnitInfo info {}; return p.unitInfo (half)->getUnitInfo (i, info); } });
+        calls.push_back ({ "GetProgramListInfo" + on, kResultFalse, half,
+                           [half] (Plugin& p) { return p.unitInfo (half)->getProgramListCount(); },
+                           [half] (Plugin& p, int32 i) { ProgramListInfo info {}; return p.unitInfo (half)->getProgramListInfo (i, info); } });
+        calls.push_back ({ "GetProgramName" + on, kResultFalse, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 name {};
+                               return p.unitInfo (half)->getProgramName (firstProgramList (p, half).id, i, name);
+                           } });
+        calls.push_back ({ "GetProgramInfo" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 value {};
+                               return p.unitInfo (half)->getProgramInfo (firstProgramList (p, half).id, i, "Name", value);
+                           } });
+        calls.push_back ({ "HasProgramPitchNames" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           { return p.unitInfo (half)->hasProgramPitchNames (firstProgramList (p, half).id, i); } });
+        calls.push_back ({ "GetProgramPitchName" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           {
+                               String128 name {};
+                               return p.unitInfo (half)->getProgramPitchName (firstProgramList (p, half).id, i, 57, name);
+                           } });
+        calls.push_back ({ "SetUnitProgramData" + on, kNotImplemented, half, programs, [half] (Plugin& p, int32 i)
+                           { return p.unitInfo (half)->setUnitProgramData (firstProgramList (p, half).id, i, nullptr); } });
+        // Every bus, real or not, belongs to the root unit.
+        calls.push_back ({ "GetUnitByBus" + on, kResultOk, half, audioOutputs, [half] (Plugin& p, int32 i)
+                           {
+                               UnitID unit = kNoParentUnitId;
+                               return p.unitInfo (half)->getUnitByBus (kAudio, kOutput, i, 0, unit);
+                           } });
+    }
+
+    return calls;
+}
+
+const std::vector<IndexedCall>& indexedCalls()
+{
+    static const auto calls = makeIndexedCalls();
+    return calls;
+}
+
+struct IndexedCallRow
+{
+    std::string name;
+    const IndexedCall* call;
+    const OutOfRange* index;
+};
+
+std::vector<IndexedCallRow> indexedCallRows()
+{
+    std::vector<IndexedCallRow> rows;
+
+    for (const auto& call : indexedCalls())
+        for (const auto& index : outOfRangeIndices)
+            rows.push_back ({ call.name + "_" + index.name, &call, &index });
+
+    return rows;
+}
+
+class OutOfRangeIndex : public HostBoundaryTable<IndexedCallRow>
+{
+};
+} // namespace
+
+TEST_P (OutOfRangeIndex, IsRefusedWithoutAnExceptionAndTheInstrumentStillPlays)
+{
+    const auto& call = *GetParam().call;
+
+    if (call.half)
+    {
+        ASSERT_NE (plugin->unitInfo (*call.half), nullptr) << "no IUnitInfo";
+    }
+
+    const auto count = call.count (*plugin);
+    const auto index = GetParam().index->from (count);
+
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = call.call (*plugin, index)) << "index " << index << " of " << count;
+    EXPECT_EQ (result, call.refusal) << "index " << index << " of " << count;
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Calls, OutOfRangeIndex, ::testing::ValuesIn (indexedCallRows()), rowName<IndexedCallRow>);
+
+//==============================================================================
+// Speaker arrangements for the output bus: every single speaker bit, defined
+// or not, the top one among them, all of them, none, and the two the
+// instrument plays. Alone, only the centre and the mono speaker make a bus it
+// plays; it takes those, refuses the rest, and keeps a bus it can play.
+namespace
+{
+using Steinberg::Vst::SpeakerArrangement;
+
+struct ArrangementRow
+{
+    std::string name;
+    SpeakerArrangement arrangement;
+    tresult answer;
+};
+
+constexpr SpeakerArrangement topSpeakerBit = SpeakerArrangement { 1 } << 63;
+
+std::vector<ArrangementRow> outputArrangements()
+{
+    using namespace Steinberg::Vst;
+    using Steinberg::kResultFalse;
+    using Steinberg::kResultTrue;
+
+    std::vector<ArrangementRow> rows {
+        { "Empty", SpeakerArr::kEmpty, kResultFalse },
+        { "Mono", SpeakerArr::kMono, kResultTrue },
+        { "Stereo", SpeakerArr::kStereo, kResultTrue },
+        { "StereoWithTheTopBit", SpeakerArr::kStereo | topSpeakerBit, kResultFalse },
+        { "AllBits", ~SpeakerArrangement { 0 }, kResultFalse },
+    };
+
+    for (int bit = 0; bit < 64; ++bit)
+    {
+        const auto speaker = SpeakerArrangement { 1 } << bit;
+        const auto playable = speaker == kSpeakerC || speaker == kSpeakerM;
+        rows.push_back ({ "Bit" + std::to_string (bit), speaker, playable ? kResultTrue : kResultFalse });
+    }
+
+    return rows;
+}
+
+class OutputArrangement : public HostBoundaryTable<ArrangementRow>
+{
+};
+} // namespace
+
+TEST_P (OutputArrangement, IsAnsweredAndTheInstrumentPlaysTheBusItReports)
+{
+    using namespace Steinberg::Vst;
+
+    auto arrangement = GetParam().arrangement;
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = plugin->setBusArrangements (nullptr, 0, &arrangement, 1));
+    EXPECT_EQ (result, GetParam().answer);
+
+    SpeakerArrangement reported = SpeakerArr::kEmpty;
+    ASSERT_EQ (plugin->getBusArrangement (kOutput, 0, reported), Steinberg::kResultTrue);
+    EXPECT_TRUE (reported == SpeakerArr::kMono || reported == SpeakerArr::kStereo) << "reports arrangement " << reported;
+    EXPECT_EQ (plugin->numOutputChannels(), SpeakerArr::getChannelCount (reported));
+
+    if (result == Steinberg::kResultTrue)
+    {
+        EXPECT_EQ (SpeakerArr::getChannelCount (reported), SpeakerArr::getChannelCount (arrangement));
+    }
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Arrangements, OutputArrangement, ::testing::ValuesIn (outputArrangements()),
+                          rowName<ArrangementRow>);
+
+//==============================================================================
+// Track names from a host's channel context, through the SDK's own attribute
+// list, which cuts a name of 128 characters or more to 128 without a
+// terminator.
+namespace
+{
+struct TrackNameRow
+{
+    const char* name;
+    size_t length;
+};
+
+const TrackNameRow trackNames[] = {
+    { "Short", 5 }, { "Of127", 127 }, { "Of128", 128 }, { "Of129", 129 }, { "Of200", 200 }, { "Of1000", 1000 },
+};
+
+std::u16string trackNameOf (size_t length)
+{
+    const std::u16string syllables = u"R\u00fclpser ";
+    std::u16string name;
+
+    while (name.size() < length)
+        name += syllables[name.size() % syllables.size()];
+
+    return name;
+}
+
+// The plug-in passes a name on to its processor on its own message thread,
+// some time after the call: closing several tracks at once gives that thread
+// several chances to come late.
+constexpr int closingTracks = 8;
+
+class TrackName : public HostBoundaryTable<TrackNameRow>
+{
+};
+} // namespace
+
+TEST_P (TrackName, IsTakenAndTheInstrumentStillPlays)
+{
+    tresult result = Steinberg::kInternalError;
+    ASSERT_NO_THROW (result = plugin->setChannelContextInfos (trackNameOf (GetParam().length)));
+    EXPECT_EQ (result, Steinberg::kResultOk);
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+// A host closing tracks may release each component first, then tell its
+// controller the track's name and release that too.
+TEST_P (TrackName, GivenToControllersThatOutliveTheirComponentsIsSurvived)
+{
+    std::vector<std::unique_ptr<Plugin>> closing;
+
+    for (int track = 0; track < closingTracks; ++track)
+    {
+        closing.push_back (load());
+        ASSERT_NE (closing.back(), nullptr);
+        closing.back()->releaseComponent();
+    }
+
+    for (auto& track : closing)
+    {
+        tresult result = Steinberg::kInternalError;
+        ASSERT_NO_THROW (result = track->setChannelContextInfos (trackNameOf (GetParam().length)));
+        EXPECT_EQ (result, Steinberg::kResultOk);
+        track.reset();
+    }
+
+    expectStillPlaysAndRoundTrips (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (Names, TrackName, ::testing::ValuesIn (trackNames), rowName<TrackNameRow>);

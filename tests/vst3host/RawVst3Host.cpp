@@ -474,6 +474,7 @@ void Plugin::createComponent (Module& module)
 
     processor = queried<Vst::IAudioProcessor> (component.get());
     require (processor != nullptr, "component has no IAudioProcessor");
+    componentUnitInfo = queried<Vst::IUnitInfo> (component.get());
 }
 
 void Plugin::createController (Module& module)
@@ -492,6 +493,8 @@ void Plugin::createController (Module& module)
 
     require (controller->setComponentHandler (handler.get()) == kResultOk, "controller refused the component handler");
     midiMapping = queried<Vst::IMidiMapping> (controller.get());
+    infoListener = queried<Vst::ChannelContext::IInfoListener> (controller.get());
+    controllerUnitInfo = queried<Vst::IUnitInfo> (controller.get());
 }
 
 void Plugin::connectHalves()
@@ -512,10 +515,8 @@ void Plugin::activateBuses()
     const auto numOutputBuses = component->getBusCount (Vst::kAudio, Vst::kOutput);
     require (numOutputBuses > 0, "no audio output bus");
 
-    Vst::BusInfo info {};
-    require (component->getBusInfo (Vst::kAudio, Vst::kOutput, 0, info) == kResultOk, "no output bus info");
-    require (info.channelCount > 0, "output bus has no channels");
-    output.assign ((size_t) info.channelCount, {});
+    require (sizeOutputBus(), "no output bus info");
+    require (! output.empty(), "output bus has no channels");
 
     component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
 
@@ -545,7 +546,20 @@ void Plugin::listParameters()
     }
 }
 
-void Plugin::tearDown()
+// As many host channels as the plug-in reports for its main output bus;
+// false, and the channels left as they were, when it reports none.
+bool Plugin::sizeOutputBus()
+{
+    Vst::BusInfo info {};
+
+    if (component->getBusInfo (Vst::kAudio, Vst::kOutput, 0, info) != kResultOk)
+        return false;
+
+    output.assign ((size_t) std::max (info.channelCount, 0), {});
+    return true;
+}
+
+void Plugin::stopAndDisconnect()
 {
     if (processing && processor != nullptr)
         processor->setProcessing (false);
@@ -561,21 +575,12 @@ void Plugin::tearDown()
         componentConnection->disconnect (controllerConnection.get());
         connected = false;
     }
-
-    if (teardown == Teardown::componentFirst)
-    {
-        releaseComponent();
-        releaseController();
-    }
-    else
-    {
-        releaseController();
-        releaseComponent();
-    }
 }
 
 void Plugin::releaseComponent()
 {
+    stopAndDisconnect();
+
     if (componentInitialised)
     {
         component->terminate();
@@ -583,6 +588,7 @@ void Plugin::releaseComponent()
     }
 
     componentConnection = nullptr;
+    componentUnitInfo = nullptr;
     processor = nullptr;
     component = nullptr;
 }
@@ -598,7 +604,20 @@ void Plugin::releaseController()
 
     controllerConnection = nullptr;
     midiMapping = nullptr;
+    infoListener = nullptr;
+    controllerUnitInfo = nullptr;
     controller = nullptr;
+}
+
+void Plugin::tearDown()
+{
+    stopAndDisconnect();
+
+    if (teardown == Teardown::componentFirst)
+        releaseComponent();
+
+    releaseController();
+    releaseComponent();
 }
 
 //==============================================================================
@@ -741,6 +760,36 @@ void Plugin::collectReportedChanges()
 }
 
 //==============================================================================
+int32 Plugin::getBusCount (Vst::MediaType type, Vst::BusDirection direction) { return component->getBusCount (type, direction); }
+
+tresult Plugin::getBusInfo (Vst::MediaType type, Vst::BusDirection direction, int32 index, Vst::BusInfo& info)
+{
+    return component->getBusInfo (type, direction, index, info);
+}
+
+tresult Plugin::activateBus (Vst::MediaType type, Vst::BusDirection direction, int32 index, TBool state)
+{
+    return component->activateBus (type, direction, index, state);
+}
+
+tresult Plugin::getRoutingInfo (Vst::RoutingInfo& inInfo, Vst::RoutingInfo& outInfo) { return component->getRoutingInfo (inInfo, outInfo); }
+
+tresult Plugin::setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns, Vst::SpeakerArrangement* outputs, int32 numOuts)
+{
+    const auto result = processor->setBusArrangements (inputs, numIns, outputs, numOuts);
+    sizeOutputBus();
+    return result;
+}
+
+tresult Plugin::getBusArrangement (Vst::BusDirection direction, int32 index, Vst::SpeakerArrangement& arrangement)
+{
+    return processor->getBusArrangement (direction, index, arrangement);
+}
+
+//==============================================================================
+int32 Plugin::getParameterCount() { return controller->getParameterCount(); }
+tresult Plugin::getParameterInfo (int32 index, Vst::ParameterInfo& info) { return controller->getParameterInfo (index, info); }
+
 tresult Plugin::setParamNormalized (ParamID id, double value) { return controller->setParamNormalized (id, value); }
 double Plugin::getParamNormalized (ParamID id) { return controller->getParamNormalized (id); }
 
@@ -763,6 +812,28 @@ tresult Plugin::getMidiControllerAssignment (int32 busIndex, int16 channel, Vst:
         return kNotImplemented;
 
     return midiMapping->getMidiControllerAssignment (busIndex, channel, controllerNumber, id);
+}
+
+Vst::IUnitInfo* Plugin::unitInfo (Half half) const
+{
+    return (half == Half::component ? componentUnitInfo : controllerUnitInfo).get();
+}
+
+tresult Plugin::setChannelContextInfos (const std::u16string& trackName)
+{
+    if (infoListener == nullptr)
+        return kNotImplemented;
+
+    TUID attributeListClass {};
+    Vst::IAttributeList::iid.toTUID (attributeListClass);
+
+    void* created = nullptr;
+    require (host->createInstance (attributeListClass, attributeListClass, &created) == kResultOk && created != nullptr,
+             "the host application made no attribute list");
+    const auto list = owned (static_cast<Vst::IAttributeList*> (created));
+
+    list->setString (Vst::ChannelContext::kChannelNameKey, reinterpret_cast<const Vst::TChar*> (trackName.c_str()));
+    return infoListener->setChannelContextInfos (list.get());
 }
 
 const HandlerActivity& Plugin::handlerActivity() const { return static_cast<ComponentHandler*> (handler.get())->activity; }

@@ -62,6 +62,9 @@ enum class StreamKind { sizeable, plain };
 // and terminate the controller afterwards.
 enum class Teardown { controllerFirst, componentFirst };
 
+// Which half of an instance a call goes to, for interfaces both may offer.
+enum class Half { component, controller };
+
 // Counts what the plug-in reports back; safe to read from any thread.
 struct HandlerActivity
 {
@@ -119,6 +122,10 @@ public:
     std::optional<ParamID> findParameter (std::string_view utf8Title) const;
     std::optional<ParamID> bypassParameter() const;
 
+    // The controller's parameter list, called straight through with any index.
+    Steinberg::int32 getParameterCount();
+    tresult getParameterInfo (Steinberg::int32 index, Steinberg::Vst::ParameterInfo& info);
+
     //==============================================================================
     // Processing. Output goes into a stereo buffer the host owns, cleared
     // before every call.
@@ -138,6 +145,21 @@ public:
     const std::vector<ParameterPoint>& reportedChanges() const { return outputChanges; }
 
     //==============================================================================
+    // Buses and their arrangements, called straight through. Like a host, it
+    // gives the main output bus as many channels as the plug-in reports for
+    // it after setBusArrangements, whatever that call answered.
+    Steinberg::int32 getBusCount (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection);
+    tresult getBusInfo (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, Steinberg::int32 index,
+                        Steinberg::Vst::BusInfo& info);
+    tresult activateBus (Steinberg::Vst::MediaType, Steinberg::Vst::BusDirection, Steinberg::int32 index,
+                         Steinberg::TBool state);
+    tresult getRoutingInfo (Steinberg::Vst::RoutingInfo& inInfo, Steinberg::Vst::RoutingInfo& outInfo);
+    tresult setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs, Steinberg::int32 numIns,
+                                Steinberg::Vst::SpeakerArrangement* outputs, Steinberg::int32 numOuts);
+    tresult getBusArrangement (Steinberg::Vst::BusDirection, Steinberg::int32 index,
+                               Steinberg::Vst::SpeakerArrangement& arrangement);
+
+    //==============================================================================
     // The controller, called straight through.
     tresult setParamNormalized (ParamID id, double value);
     double getParamNormalized (ParamID id);
@@ -150,7 +172,23 @@ public:
     tresult getMidiControllerAssignment (Steinberg::int32 busIndex, Steinberg::int16 channel,
                                          Steinberg::Vst::CtrlNumber controller, ParamID& id);
 
+    // IUnitInfo of either half, for calling straight through; nullptr where
+    // that half offers none.
+    Steinberg::Vst::IUnitInfo* unitInfo (Half) const;
+
+    // IInfoListener::setChannelContextInfos with an attribute list from the
+    // host application (the SDK's Vst::HostAttributeList) holding this track
+    // name as it is given; kNotImplemented where the controller listens for
+    // none.
+    tresult setChannelContextInfos (const std::u16string& trackName);
+
     const HandlerActivity& handlerActivity() const;
+
+    //==============================================================================
+    // Terminates and releases the component while the controller lives on,
+    // as a host closing a track may. Only controller calls may follow;
+    // destroying the instance then releases the controller.
+    void releaseComponent();
 
     //==============================================================================
     // The two halves themselves, for interfaces this class does not wrap.
@@ -164,10 +202,11 @@ private:
     void activateBuses();
     void showControllerTheComponentState();
     void listParameters();
+    bool sizeOutputBus();
     void sizeOutput (Steinberg::int32 numSamples);
     void collectReportedChanges();
     void tearDown();
-    void releaseComponent();
+    void stopAndDisconnect();
     void releaseController();
 
     Steinberg::IPtr<Steinberg::Vst::IHostApplication> host;
@@ -176,6 +215,8 @@ private:
     Steinberg::IPtr<Steinberg::Vst::IAudioProcessor> processor;
     Steinberg::IPtr<Steinberg::Vst::IEditController> controller;
     Steinberg::IPtr<Steinberg::Vst::IMidiMapping> midiMapping;
+    Steinberg::IPtr<Steinberg::Vst::ChannelContext::IInfoListener> infoListener;
+    Steinberg::IPtr<Steinberg::Vst::IUnitInfo> componentUnitInfo, controllerUnitInfo;
     Steinberg::IPtr<Steinberg::Vst::IConnectionPoint> componentConnection, controllerConnection;
     Steinberg::IPtr<Steinberg::Vst::IParameterChanges> inputChanges, outputChangeList;
     Steinberg::IPtr<Steinberg::Vst::IEventList> inputEvents;
