@@ -29,8 +29,15 @@
 // 3  a fresh instance, made for this input beside the one that lives on and
 //    destroyed after it (bit 7 of the next byte: the host releases the
 //    component before it terminates the controller). Its first save must list
-//    every parameter with its value; the rest of that byte picks one of the
-//    inputs above for it.
+//    every parameter with its value; the rest of that byte picks what it
+//    gets: one of the inputs above, or
+//    3  the rest of the VST3 surface: parameter infos, buses, routing and
+//       unit and program infos by any index or id, speaker arrangements of
+//       any bits, the factory's class infos by any index, and track names of
+//       any UTF-16 as the SDK's attribute list hands them over (at most 128
+//       units, without a terminator when they fill it). No exception may
+//       reach the host, and afterwards the instance must still play finite
+//       sound and save what it restores.
 //
 // A crash, a sanitizer report, a hang, an exception that reaches the host or
 // a failed property stops the fuzzer. A framework assertion does not: hosts
@@ -220,6 +227,20 @@ void openProject (FuzzBytes& bytes, Plugin& plugin)
 
 //==============================================================================
 // Playing.
+void checkOutput (const Plugin& plugin)
+{
+    for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
+    {
+        const auto& samples = plugin.outputChannel (channel);
+
+        for (size_t i = 0; i < samples.size(); ++i)
+            if (! std::isfinite (samples[i]) || std::abs (samples[i]) > 1.0f)
+                failFuzzCheck ((juce::String ("sample ") + juce::String ((int) i) + " of channel " + juce::String (channel)
+                                + " is " + juce::String (samples[i])).toRawUTF8(),
+                               __FILE__, __LINE__);
+    }
+}
+
 class Performance
 {
 public:
@@ -275,7 +296,7 @@ private:
             events.push_back (anyEvent (numSamples));
 
         plugin.process (numSamples, points, events);
-        checkOutput();
+        checkOutput (plugin);
         return std::max (numSamples, 1);
     }
 
@@ -319,20 +340,6 @@ private:
 
         dataBytes.push_back (std::make_unique<Bytes> (start, start + size));
         return RawVst3::sysExEvent (dataBytes.back()->data(), (Steinberg::uint32) size, offset);
-    }
-
-    void checkOutput() const
-    {
-        for (int channel = 0; channel < plugin.numOutputChannels(); ++channel)
-        {
-            const auto& samples = plugin.outputChannel (channel);
-
-            for (size_t i = 0; i < samples.size(); ++i)
-                if (! std::isfinite (samples[i]) || std::abs (samples[i]) > 1.0f)
-                    failFuzzCheck ((juce::String ("sample ") + juce::String ((int) i) + " of channel " + juce::String (channel)
-                                    + " is " + juce::String (samples[i])).toRawUTF8(),
-                                   __FILE__, __LINE__);
-        }
     }
 
     FuzzBytes& bytes;
@@ -426,10 +433,213 @@ void callController (FuzzBytes& bytes, Plugin& plugin)
 }
 
 //==============================================================================
+// The rest of the surface.
+enum class SurfaceCall
+{
+    parameterInfo, busInfo, activateBus, busArrangement, setArrangements,
+    routing, unitInfo, programs, trackName, classInfo, numCalls
+};
+
+constexpr int surfaceCallsPerInput = 32;
+
+// Mostly around the list (one before it to one past it), often anything.
+Steinberg::int32 anyIndex (FuzzBytes& bytes, Steinberg::int32 count)
+{
+    if (bytes.nextByte() < 160)
+        return (Steinberg::int32) (bytes.nextUint16() % ((std::uint32_t) std::max (count, 0) + 2)) - 1;
+
+    return bytes.nextInt32();
+}
+
+Steinberg::Vst::MediaType anyMediaType (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+    return choice < 224 ? (Steinberg::Vst::MediaType) (choice % 2) : bytes.nextInt32();
+}
+
+Steinberg::Vst::BusDirection anyDirection (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+    return choice < 224 ? (Steinberg::Vst::BusDirection) (choice % 2) : bytes.nextInt32();
+}
+
+Steinberg::Vst::SpeakerArrangement anyArrangement (FuzzBytes& bytes)
+{
+    constexpr Steinberg::Vst::SpeakerArrangement usual[] = { 1, 3, 7, 0x33, 0 };
+    const auto choice = bytes.nextByte();
+    return choice < 128 ? usual[choice % std::size (usual)] : (Steinberg::Vst::SpeakerArrangement) bytes.nextUint64();
+}
+
+void callUnitInfo (FuzzBytes& bytes, Plugin& plugin, bool programs)
+{
+    auto* units = plugin.unitInfo (bytes.nextByte() % 2 == 0 ? RawVst3::Half::component : RawVst3::Half::controller);
+
+    if (units == nullptr)
+        return;
+
+    Steinberg::Vst::String128 text {};
+
+    if (! programs)
+    {
+        Steinberg::Vst::UnitInfo info {};
+        Steinberg::Vst::UnitID unit = 0;
+        units->getUnitInfo (anyIndex (bytes, units->getUnitCount()), info);
+        units->selectUnit (bytes.nextInt32());
+        units->getSelectedUnit();
+        units->getUnitByBus (anyMediaType (bytes), anyDirection (bytes), bytes.nextInt32(), bytes.nextInt32(), unit);
+        return;
+    }
+
+    Steinberg::Vst::ProgramListInfo list {};
+    const auto listIndex = anyIndex (bytes, units->getProgramListCount());
+
+    if (units->getProgramListInfo (listIndex, list) != Steinberg::kResultTrue)
+        list.id = bytes.nextInt32();
+
+    const auto program = anyIndex (bytes, list.programCount);
+    units->getProgramName (list.id, program, text);
+    units->getProgramInfo (list.id, program, "name", text);
+    units->hasProgramPitchNames (list.id, program);
+    units->getProgramPitchName (list.id, program, bytes.nextInt16(), text);
+    units->setUnitProgramData (list.id, program, nullptr);
+}
+
+void setArrangements (FuzzBytes& bytes, Plugin& plugin)
+{
+    Steinberg::Vst::SpeakerArrangement inputs[3] {}, outputs[3] {};
+    const auto numInputs = bytes.nextByte() % 4;
+    const auto numOutputs = bytes.nextByte() % 4;
+
+    for (auto& arrangement : inputs)
+        arrangement = anyArrangement (bytes);
+
+    for (auto& arrangement : outputs)
+        arrangement = anyArrangement (bytes);
+
+    plugin.setBusArrangements (numInputs > 0 ? inputs : nullptr, numInputs, numOutputs > 0 ? outputs : nullptr, numOutputs);
+}
+
+// A track name as the SDK's attribute list passes it on: cut to 128 units.
+void nameTrack (FuzzBytes& bytes, Plugin& plugin)
+{
+    std::u16string name;
+
+    for (int length = bytes.nextByte() < 128 ? bytes.nextByte() % 140 : bytes.nextUint16() % 400;
+         --length >= 0 && ! bytes.isEmpty();)
+        name.push_back ((char16_t) bytes.nextUint16());
+
+    name.erase (std::remove (name.begin(), name.end(), u'\0'), name.end());
+    plugin.setChannelContextInfos (name);
+}
+
+void classInfo (FuzzBytes& bytes)
+{
+    auto& factory = RawVst3::Module::load (GORVANDA_VST3_BINARY).factory();
+    const auto index = anyIndex (bytes, factory.countClasses());
+    Steinberg::PClassInfo info {};
+    factory.getClassInfo (index, &info);
+
+    Steinberg::IPluginFactory3* unicode = nullptr;
+
+    if (factory.queryInterface (Steinberg::IPluginFactory3::iid, (void**) &unicode) == Steinberg::kResultOk && unicode != nullptr)
+    {
+        Steinberg::PClassInfo2 info2 {};
+        Steinberg::PClassInfoW infoW {};
+        unicode->getClassInfo2 (index, &info2);
+        unicode->getClassInfoUnicode (index, &infoW);
+        unicode->release();
+    }
+}
+
+// Still an instrument: it plays finite sound, and what it saves restores.
+void checkStillPlaysAndSaves (Plugin& plugin)
+{
+    plugin.setupProcessing (48000.0, 512);
+    plugin.setActive (true);
+    plugin.setProcessing (true);
+    plugin.process (512, {}, { RawVst3::noteOnEvent (57, 1.0f) });
+    checkOutput (plugin);
+    plugin.setProcessing (false);
+    plugin.setActive (false);
+
+    const auto saved = plugin.getState();
+    auto& second = *session->second;
+    second.setState (saved);
+    FUZZ_CHECK (second.getState() == saved);
+}
+
+void callSurface (FuzzBytes& bytes, Plugin& plugin)
+{
+    using namespace Steinberg::Vst;
+
+    for (int calls = 0; calls < surfaceCallsPerInput && ! bytes.isEmpty(); ++calls)
+    {
+        switch ((SurfaceCall) (bytes.nextByte() % (int) SurfaceCall::numCalls))
+        {
+            case SurfaceCall::parameterInfo:
+            {
+                ParameterInfo info {};
+
+                if (plugin.getParameterInfo (anyIndex (bytes, plugin.getParameterCount()), info) == Steinberg::kResultOk)
+                    FUZZ_CHECK (isPublished (info.id));
+
+                break;
+            }
+
+            case SurfaceCall::busInfo:
+            {
+                BusInfo info {};
+                const auto type = anyMediaType (bytes);
+                const auto direction = anyDirection (bytes);
+                plugin.getBusInfo (type, direction, anyIndex (bytes, plugin.getBusCount (type, direction)), info);
+                break;
+            }
+
+            case SurfaceCall::activateBus:
+            {
+                const auto type = anyMediaType (bytes);
+                const auto direction = anyDirection (bytes);
+                const auto index = anyIndex (bytes, plugin.getBusCount (type, direction));
+                plugin.activateBus (type, direction, index, bytes.nextByte() % 2 == 0);
+                break;
+            }
+
+            case SurfaceCall::busArrangement:
+            {
+                SpeakerArrangement arrangement = 0;
+                const auto direction = anyDirection (bytes);
+                plugin.getBusArrangement (direction, anyIndex (bytes, plugin.getBusCount (kAudio, direction)), arrangement);
+                break;
+            }
+
+            case SurfaceCall::setArrangements: setArrangements (bytes, plugin); break;
+
+            case SurfaceCall::routing:
+            {
+                RoutingInfo in {}, out {};
+                in.mediaType = anyMediaType (bytes);
+                in.busIndex = bytes.nextInt32();
+                in.channel = bytes.nextInt32();
+                plugin.getRoutingInfo (in, out);
+                break;
+            }
+
+            case SurfaceCall::unitInfo:  callUnitInfo (bytes, plugin, false); break;
+            case SurfaceCall::programs:  callUnitInfo (bytes, plugin, true); break;
+            case SurfaceCall::trackName: nameTrack (bytes, plugin); break;
+            case SurfaceCall::classInfo: classInfo (bytes); break;
+            case SurfaceCall::numCalls:  break;
+        }
+    }
+
+    checkStillPlaysAndSaves (plugin);
+}
+
+//==============================================================================
 enum class Mode { project, playing, controller, freshInstance, numModes };
 
-// The inputs that work on an instance given to them.
-constexpr int numInstanceModes = (int) Mode::freshInstance;
+// What a fresh instance may get.
+enum class InstanceInput { project, playing, controller, surface, numInputs };
 
 void run (Mode mode, FuzzBytes& bytes, Plugin& plugin)
 {
@@ -443,6 +653,18 @@ void run (Mode mode, FuzzBytes& bytes, Plugin& plugin)
     }
 }
 
+void run (InstanceInput input, FuzzBytes& bytes, Plugin& plugin)
+{
+    switch (input)
+    {
+        case InstanceInput::project:    run (Mode::project, bytes, plugin); break;
+        case InstanceInput::playing:    run (Mode::playing, bytes, plugin); break;
+        case InstanceInput::controller: run (Mode::controller, bytes, plugin); break;
+        case InstanceInput::surface:    callSurface (bytes, plugin); break;
+        case InstanceInput::numInputs:  break;
+    }
+}
+
 void withFreshInstance (FuzzBytes& bytes)
 {
     const auto choice = bytes.nextByte();
@@ -451,7 +673,7 @@ void withFreshInstance (FuzzBytes& bytes)
     fresh.setTeardown ((choice & 0x80) != 0 ? RawVst3::Teardown::componentFirst : RawVst3::Teardown::controllerFirst);
     FUZZ_CHECK (savedParameterCountOf (fresh.getState()) == session->savedParameterCount);
 
-    run ((Mode) ((choice & 0x7f) % numInstanceModes), bytes, fresh);
+    run ((InstanceInput) ((choice & 0x7f) % (int) InstanceInput::numInputs), bytes, fresh);
 
     // The instance that lives on was not touched.
     session->projectChanged = false;
