@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 // Last: Xlib defines macros (None, Bool, Status, True, False) that other
 // headers use as names.
@@ -52,13 +53,20 @@ std::optional<std::string> HostWindow::prepare()
     if (name.empty())
         return "DISPLAY is not set";
 
-    auto* display = XOpenDisplay (name.c_str());
+    // A server busy with many test programs at once may turn a connection
+    // away for a moment; only one that stays away counts.
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (auto* display = XOpenDisplay (name.c_str()))
+        {
+            XCloseDisplay (display);
+            return std::nullopt;
+        }
 
-    if (display == nullptr)
-        return "the display \"" + name + "\" cannot be opened";
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    }
 
-    XCloseDisplay (display);
-    return std::nullopt;
+    return "the display \"" + name + "\" cannot be opened";
 }
 
 HostWindow::HostWindow (int width, int height)
