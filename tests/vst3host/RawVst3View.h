@@ -74,8 +74,8 @@ public:
     // view or refuses the frame.
     explicit View (Plugin&, FrameKind = FrameKind::plain);
 
-    // Releases the view if it is still held. Removing it first is the
-    // caller's part, as it is a host's.
+    // Releases the view if it is still held. Removing it first is up to the
+    // caller, as it is up to a host.
     ~View();
 
     View (const View&) = delete;
