@@ -38,6 +38,13 @@
 //       units, without a terminator when they fill it). No exception may
 //       reach the host, and afterwards the instance must still play finite
 //       sound and save what it restores.
+//    4  the editor view: made with a plain frame or one that offers the
+//       host's run loop, attached to a window of its own where a display is
+//       there (the one the test scripts start, named in
+//       GORVANDA_TEST_DISPLAY, else $DISPLAY), then sizes, size checks and
+//       content scales of any value, and time for the plug-in to paint. Every
+//       size the view reports or asks its frame for must fit the editor, and
+//       afterwards the instance must still play and save what it restores.
 //
 // A crash, a sanitizer report, a hang, an exception that reaches the host or
 // a failed property stops the fuzzer. A framework assertion does not: hosts
@@ -45,6 +52,7 @@
 
 #include "FuzzInput.h"
 #include "RawVst3Host.h"
+#include "RawVst3View.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +86,9 @@ struct Session
 
     // Whether the last input may have left the project away from the default.
     bool projectChanged = false;
+
+    // Whether editor views can be shown in a window.
+    bool hasDisplay = false;
 };
 
 Session* session = nullptr;
@@ -118,6 +129,9 @@ std::size_t savedParameterCountOf (const Bytes& chunk)
 void startSession()
 {
     session = new Session(); // never freed: libFuzzer ends the process with exit()
+
+    // Before the plug-in first starts: its framework reads the display then.
+    session->hasDisplay = ! RawVst3::HostWindow::prepareTestDisplay().has_value();
     session->plugin = std::make_unique<Plugin> (GORVANDA_VST3_BINARY);
     session->second = std::make_unique<Plugin> (GORVANDA_VST3_BINARY);
 
@@ -636,10 +650,130 @@ void callSurface (FuzzBytes& bytes, Plugin& plugin)
 }
 
 //==============================================================================
+// The editor view.
+using RawVst3::View;
+using Steinberg::ViewRect;
+
+enum class ViewCall { onSize, getSize, checkSizeConstraint, contentScale, letItWork, numCalls };
+
+constexpr int viewCallsPerInput = 16;
+
+// The editor's largest size at a content scale of 1, and the scales taken.
+constexpr double largestWidth = 1960.0, largestHeight = 1360.0;
+constexpr float largestScale = 8.0f;
+
+Steinberg::int32 anyExtent (FuzzBytes& bytes)
+{
+    const auto choice = bytes.nextByte();
+    return choice < 160 ? (Steinberg::int32) bytes.nextUint16() % 2500 - 100 : bytes.nextInt32();
+}
+
+ViewRect anyRect (FuzzBytes& bytes)
+{
+    ViewRect rect;
+    rect.left = bytes.nextByte() < 192 ? 0 : anyExtent (bytes);
+    rect.top = bytes.nextByte() < 192 ? 0 : anyExtent (bytes);
+    rect.right = anyExtent (bytes);
+    rect.bottom = anyExtent (bytes);
+    return rect;
+}
+
+float anyScale (FuzzBytes& bytes)
+{
+    constexpr float usual[] = { 1.0f, 1.25f, 1.5f, 2.0f, 0.5f, 0.25f, 8.0f, 3.0f };
+    const auto choice = bytes.nextByte();
+    return choice < 160 ? usual[choice % std::size (usual)] : bytes.nextFloatBits();
+}
+
+// A size the view reports or asks for must be one the editor can have at a
+// scale it took; the largest taken stands for all, as a size asked for
+// before a scale changed may arrive after it.
+void checkFitsTheEditor (const ViewRect& rect, float scale)
+{
+    const auto width = (std::int64_t) rect.right - rect.left;
+    const auto height = (std::int64_t) rect.bottom - rect.top;
+
+    FUZZ_CHECK (width >= 0 && width <= (std::int64_t) std::ceil (largestWidth * scale));
+    FUZZ_CHECK (height >= 0 && height <= (std::int64_t) std::ceil (largestHeight * scale));
+}
+
+void showView (FuzzBytes& bytes, Plugin& plugin)
+{
+    const auto choice = bytes.nextByte();
+    View view (plugin, (choice & 1) != 0 ? RawVst3::FrameKind::runLoop : RawVst3::FrameKind::plain);
+
+    std::unique_ptr<RawVst3::HostWindow> window;
+
+    if (session->hasDisplay && (choice & 6) != 0)
+    {
+        window = std::make_unique<RawVst3::HostWindow> (980, 680);
+        FUZZ_CHECK (view.attachedTo (*window) == Steinberg::kResultTrue);
+    }
+
+    float largestScaleTaken = 1.0f;
+
+    for (int calls = 0; calls < viewCallsPerInput && ! bytes.isEmpty(); ++calls)
+    {
+        switch ((ViewCall) (bytes.nextByte() % (int) ViewCall::numCalls))
+        {
+            case ViewCall::onSize: view.onSize (anyRect (bytes)); break;
+
+            case ViewCall::getSize:
+            {
+                ViewRect size;
+
+                if (view.getSize (size) == Steinberg::kResultTrue)
+                    checkFitsTheEditor (size, largestScaleTaken);
+
+                break;
+            }
+
+            case ViewCall::checkSizeConstraint:
+            {
+                auto rect = anyRect (bytes);
+
+                if (view.checkSizeConstraint (rect) == Steinberg::kResultTrue)
+                    checkFitsTheEditor (rect, largestScaleTaken);
+
+                break;
+            }
+
+            case ViewCall::contentScale:
+            {
+                const auto scale = anyScale (bytes);
+
+                if (view.setContentScaleFactor (scale) == Steinberg::kResultTrue)
+                {
+                    FUZZ_CHECK (std::isfinite (scale) && scale <= largestScale);
+                    largestScaleTaken = std::max (largestScaleTaken, scale);
+                }
+
+                break;
+            }
+
+            case ViewCall::letItWork: view.runEventLoop (std::chrono::milliseconds (bytes.nextByte() % 8)); break;
+            case ViewCall::numCalls:  break;
+        }
+    }
+
+    if (window != nullptr)
+    {
+        view.runEventLoop (std::chrono::milliseconds (5));
+        FUZZ_CHECK (view.removed() == Steinberg::kResultTrue);
+    }
+
+    for (const auto& request : view.resizeRequests())
+        checkFitsTheEditor (request, largestScaleTaken);
+
+    view.release();
+    checkStillPlaysAndSaves (plugin);
+}
+
+//==============================================================================
 enum class Mode { project, playing, controller, freshInstance, numModes };
 
 // What a fresh instance may get.
-enum class InstanceInput { project, playing, controller, surface, numInputs };
+enum class InstanceInput { project, playing, controller, surface, view, numInputs };
 
 void run (Mode mode, FuzzBytes& bytes, Plugin& plugin)
 {
@@ -661,6 +795,7 @@ void run (InstanceInput input, FuzzBytes& bytes, Plugin& plugin)
         case InstanceInput::playing:    run (Mode::playing, bytes, plugin); break;
         case InstanceInput::controller: run (Mode::controller, bytes, plugin); break;
         case InstanceInput::surface:    callSurface (bytes, plugin); break;
+        case InstanceInput::view:       showView (bytes, plugin); break;
         case InstanceInput::numInputs:  break;
     }
 }

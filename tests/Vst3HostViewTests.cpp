@@ -97,10 +97,13 @@ struct Step
     ViewRect rect;
     tresult expected;
     ViewRect answer; // what checkSizeConstraint leaves in the rectangle
+    std::chrono::milliseconds work = settleTime; // for the plug-in to handle what follows from the call
 };
 
 Step scaleBy (float factor, tresult expected = kResultTrue) { return { Step::Call::contentScale, factor, {}, expected, {} }; }
 Step sizeTo (ViewRect rect) { return { Step::Call::onSize, 1.0f, rect, kResultTrue, {} }; }
+Step sizeAtOnceTo (ViewRect rect) { return { Step::Call::onSize, 1.0f, rect, kResultTrue, {}, std::chrono::milliseconds (0) }; }
+Step sizeBrieflyTo (ViewRect rect) { return { Step::Call::onSize, 1.0f, rect, kResultTrue, {}, std::chrono::milliseconds (7) }; }
 Step constrain (ViewRect rect, tresult expected, ViewRect answer) { return { Step::Call::checkSizeConstraint, 1.0f, rect, expected, answer }; }
 Step constrainRefused (ViewRect rect) { return constrain (rect, kInvalidArgument, rect); }
 
@@ -146,6 +149,13 @@ const ViewCase carelessCases[] = {
     // Rectangles whose extent overflows int32.
     { "SizeSpanningTheWholeInt32Range", { sizeTo ({ int32Min, int32Min, int32Max, int32Max }) }, largestWidth, largestHeight },
     { "SizeReversedAcrossTheWholeInt32Range", { sizeTo ({ int32Max, int32Max, int32Min, int32Min }) }, 0, 0 },
+    // Nothing, soon after the widest: the window is still as it was when a
+    // repaint comes due, and painting scaled the view from nothing onto it.
+    { "SizeOfNothingSoonAfterTheWidest",
+      { sizeBrieflyTo (sized (1 << 29, 680)), sizeAtOnceTo ({ -1, -1, -1, -1 }), sizeAtOnceTo ({ -1, -1, -1, -1 }),
+        sizeAtOnceTo ({ -1, -1, -1, -1 }), sizeAtOnceTo ({ -1, -1, -1, -1 }), sizeTo ({ -1, -1, -1, -1 }) },
+      0, 0 },
+    { "SizeOfNothingSoonAfterTheLargest", { sizeBrieflyTo (sized (largestWidth, largestHeight)), sizeTo (sized (0, 0)) }, 0, 0 },
     { "SizeFromInt32Min", { sizeTo ({ int32Min, int32Min, 0, 0 }) }, largestWidth, largestHeight },
 
     // Size checks whose extent overflows int32, or whose answer would end
@@ -241,24 +251,19 @@ std::vector<ViewRow> inEveryMode (const ViewCase (&cases)[numCases])
 // plug-in's framework first starts in this process, which reads it once.
 std::optional<std::string> whyNoDisplay()
 {
-    const auto* scripted = std::getenv ("GORVANDA_TEST_DISPLAY");
+    const auto name = HostWindow::testDisplayName();
     const auto* current = std::getenv ("DISPLAY");
-    const std::string name = scripted != nullptr && *scripted != 0 ? scripted : current != nullptr ? current : "";
-
-    if (name.empty())
-        return std::string ("no display: neither GORVANDA_TEST_DISPLAY nor DISPLAY is set");
 
     if (auto* loaded = dlopen (GORVANDA_VST3_BINARY, RTLD_NOW | RTLD_NOLOAD))
     {
         dlclose (loaded);
 
-        if (current == nullptr || name != current)
+        if (! name.empty() && (current == nullptr || name != current))
             return "the plug-in already started in this process without the display \"" + name
                    + "\"; run this test on its own, as ctest does";
     }
 
-    setenv ("DISPLAY", name.c_str(), 1);
-    return HostWindow::prepare();
+    return HostWindow::prepareTestDisplay();
 }
 
 class EditorView : public HostBoundaryTable<ViewRow>
@@ -304,11 +309,11 @@ protected:
 
     bool isAttached() const { return GetParam().mode != Mode::unattached; }
 
-    void letThePluginWork()
+    void letThePluginWork (std::chrono::milliseconds time = settleTime)
     {
         if (isAttached())
         {
-            view->runEventLoop (settleTime);
+            view->runEventLoop (time);
             window->sync();
         }
     }
@@ -346,7 +351,10 @@ protected:
             }
         }
 
-        letThePluginWork();
+        if (step.work.count() == 0)
+            return;
+
+        letThePluginWork (step.work);
 
         const auto requests = view->resizeRequests();
 

@@ -69,6 +69,23 @@ std::optional<std::string> HostWindow::prepare()
     return "the display \"" + name + "\" cannot be opened";
 }
 
+std::string HostWindow::testDisplayName()
+{
+    const auto* scripted = std::getenv ("GORVANDA_TEST_DISPLAY");
+    return scripted != nullptr && *scripted != 0 ? scripted : displayName();
+}
+
+std::optional<std::string> HostWindow::prepareTestDisplay()
+{
+    const auto name = testDisplayName();
+
+    if (name.empty())
+        return std::string ("neither GORVANDA_TEST_DISPLAY nor DISPLAY is set");
+
+    setenv ("DISPLAY", name.c_str(), 1);
+    return prepare();
+}
+
 HostWindow::HostWindow (int width, int height)
 {
     auto* connection = XOpenDisplay (nullptr);

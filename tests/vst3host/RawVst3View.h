@@ -39,6 +39,14 @@ public:
     // plug-in first starts in this process.
     static std::optional<std::string> prepare();
 
+    // The display the test scripts started for the view (named in
+    // GORVANDA_TEST_DISPLAY), else the one in $DISPLAY; empty with neither.
+    static std::string testDisplayName();
+
+    // Names testDisplayName() in $DISPLAY, then prepare(). The framework reads
+    // $DISPLAY once, when the plug-in first starts in the process.
+    static std::optional<std::string> prepareTestDisplay();
+
     // Throws std::runtime_error when the display cannot be opened.
     HostWindow (int width, int height);
     ~HostWindow();
