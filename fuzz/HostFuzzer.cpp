@@ -660,7 +660,7 @@ constexpr int viewCallsPerInput = 16;
 
 // The editor's largest size at a content scale of 1, and the scales taken.
 constexpr double largestWidth = 1960.0, largestHeight = 1360.0;
-constexpr float largestScale = 8.0f;
+constexpr float largestScale = 5.0f;
 
 Steinberg::int32 anyExtent (FuzzBytes& bytes)
 {
@@ -680,21 +680,30 @@ ViewRect anyRect (FuzzBytes& bytes)
 
 float anyScale (FuzzBytes& bytes)
 {
-    constexpr float usual[] = { 1.0f, 1.25f, 1.5f, 2.0f, 0.5f, 0.25f, 8.0f, 3.0f };
+    constexpr float usual[] = { 1.0f, 1.25f, 1.5f, 2.0f, 0.5f, 0.25f, 5.0f, 8.0f };
     const auto choice = bytes.nextByte();
     return choice < 160 ? usual[choice % std::size (usual)] : bytes.nextFloatBits();
 }
 
 // A size the view reports or asks for must be one the editor can have at a
 // scale it took; the largest taken stands for all, as a size asked for
-// before a scale changed may arrive after it.
+// before a scale changed may arrive after it. Sizes pass between the window
+// and the editor through the scale and are rounded to whole pixels each way,
+// which at a scale like 1.0000076 adds a pixel on the way.
+constexpr int roundingAllowance = 2;
+
 void checkFitsTheEditor (const ViewRect& rect, float scale)
 {
     const auto width = (std::int64_t) rect.right - rect.left;
     const auto height = (std::int64_t) rect.bottom - rect.top;
+    const auto widest = (std::int64_t) std::ceil (largestWidth * scale) + roundingAllowance;
+    const auto highest = (std::int64_t) std::ceil (largestHeight * scale) + roundingAllowance;
 
-    FUZZ_CHECK (width >= 0 && width <= (std::int64_t) std::ceil (largestWidth * scale));
-    FUZZ_CHECK (height >= 0 && height <= (std::int64_t) std::ceil (largestHeight * scale));
+    if (width < 0 || height < 0 || width > widest || height > highest)
+        failFuzzCheck ((juce::String (width) + " x " + juce::String (height) + " is beyond 0 x 0 to "
+                        + juce::String (widest) + " x " + juce::String (highest) + " at scale " + juce::String (scale, 9))
+                           .toRawUTF8(),
+                       __FILE__, __LINE__);
 }
 
 void showView (FuzzBytes& bytes, Plugin& plugin)

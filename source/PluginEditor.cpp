@@ -121,7 +121,12 @@ void GorvandaEditor::paint (juce::Graphics& g)
 void GorvandaEditor::resized()
 {
     content.setBounds (0, 0, designWidth, designHeight);
-    content.setTransform (juce::AffineTransform::scale ((float) getWidth() / (float) designWidth));
+
+    // A host may size the window to nothing. A scale of zero has no inverse,
+    // which the framework needs to paint the content and to find the mouse in
+    // it, so the content never shrinks below a pixel's width.
+    const auto width = juce::jmax (getWidth(), 1);
+    content.setTransform (juce::AffineTransform::scale ((float) width / (float) designWidth));
 
     webLink.setBounds (webLinkArea);
     playLabel.setBounds (playLabelArea);

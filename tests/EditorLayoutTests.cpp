@@ -156,6 +156,29 @@ TEST (EditorWindow, ScalesTheContentByWidthAlone)
     }
 }
 
+// A plug-in host may size the window to nothing, past the editor's limits.
+// The content must still map points and paint: a transform without an
+// inverse stalls painting and turns coordinates into infinities.
+TEST (EditorWindow, SizedToNothingByAHostTheContentStillMapsAndPaints)
+{
+    EditorHarness h;
+    const WindowSize sizes[] = { { 0, 0 }, { 0, 680 }, { 980, 0 }, { 1, 1 } };
+
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE (juce::String (size.width) + " x " + juce::String (size.height));
+        h.editor->setSize (size.width, size.height);
+
+        const auto inContent = h.content().getLocalPoint (h.editor.get(), juce::Point<float> (0.5f, 0.5f));
+        EXPECT_TRUE (std::isfinite (inContent.x) && std::isfinite (inContent.y));
+        EXPECT_FALSE (h.content().getTransform().isSingularity());
+    }
+
+    h.editor->setSize (980, 680);
+    EXPECT_EQ (h.content().getTransform(), juce::AffineTransform());
+    EXPECT_EQ (h.snapshot().getPixelAt (490, 5).getAlpha(), 255);
+}
+
 TEST (EditorWindow, FillsTheStripAnOffRatioHostLeavesWithNight)
 {
     EditorHarness h;

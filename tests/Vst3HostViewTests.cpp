@@ -56,7 +56,7 @@ constexpr int designWidth = 980, designHeight = 680;
 constexpr int largestWidth = 2 * designWidth, largestHeight = 2 * designHeight;
 
 // The content scale factors the view takes; outside them it refuses.
-constexpr float smallestScale = 0.25f, largestScale = 8.0f;
+constexpr float smallestScale = 0.25f, largestScale = 5.0f;
 
 // Time for the plug-in to repaint after a call. A correct build passes
 // whatever it is; it only has to be long enough for a fault in painting to
@@ -127,7 +127,8 @@ const ViewCase carelessCases[] = {
     { "ScaleFloatMax", { scaleBy (std::numeric_limits<float>::max(), kInvalidArgument) }, designWidth, designHeight },
     { "ScaleThirty", { scaleBy (30.0f, kInvalidArgument) }, designWidth, designHeight },
     { "ScaleThirtyThenTheSizeItWouldAskFor", { scaleBy (30.0f, kInvalidArgument), sizeTo (sized (29400, 20400)) }, largestWidth, largestHeight },
-    { "ScaleJustAboveTheRange", { scaleBy (8.001f, kInvalidArgument) }, designWidth, designHeight },
+    { "ScaleJustAboveTheRange", { scaleBy (5.001f, kInvalidArgument) }, designWidth, designHeight },
+    { "ScaleEightBeyondEveryScreen", { scaleBy (8.0f, kInvalidArgument) }, designWidth, designHeight },
     { "ScaleJustBelowTheRange", { scaleBy (0.249f, kInvalidArgument) }, designWidth, designHeight },
     { "ScaleZero", { scaleBy (0.0f, kInvalidArgument) }, designWidth, designHeight },
     { "ScaleMinusOne", { scaleBy (-1.0f, kInvalidArgument) }, designWidth, designHeight },
@@ -172,7 +173,7 @@ const ViewCase carelessCases[] = {
 // were always survived, answered as before.
 const ViewCase edgeCases[] = {
     { "ScaleAtTheBottomOfTheRange", { scaleBy (smallestScale) }, 245, 170 },
-    { "ScaleAtTheTopOfTheRange", { scaleBy (largestScale) }, 7840, 5440 },
+    { "ScaleAtTheTopOfTheRange", { scaleBy (largestScale) }, 4900, 3400 },
     { "ScaleAtTheBottomOfTheRangeThenZeroSizeTwice", { scaleBy (smallestScale), sizeTo (sized (0, 0)), sizeTo (sized (0, 0)) }, 0, 0 },
     { "SizeEndingAtInt32Max", { sizeTo ({ int32Max - 1000, int32Max - 700, int32Max, int32Max }) }, 1000, 700 },
     { "SizeNegative", { sizeTo (sized (-100, -100)) }, 0, 0 },
@@ -183,8 +184,8 @@ const ViewCase edgeCases[] = {
                    { int32Max - 2000, int32Max - 2000, int32Max - 40, int32Max - 640 }) },
       designWidth, designHeight },
     { "ConstraintToInt32MaxAtTheTopScale",
-      { scaleBy (largestScale), constrain (sized (int32Max, int32Max), kResultTrue, sized (8 * largestWidth, 8 * largestHeight)) },
-      8 * designWidth, 8 * designHeight },
+      { scaleBy (largestScale), constrain (sized (int32Max, int32Max), kResultTrue, sized (5 * largestWidth, 5 * largestHeight)) },
+      5 * designWidth, 5 * designHeight },
 };
 
 // What a careful host does, answered as before.
