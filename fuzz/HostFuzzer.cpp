@@ -688,16 +688,15 @@ float anyScale (FuzzBytes& bytes)
 // A size the view reports or asks for must be one the editor can have at a
 // scale it took; the largest taken stands for all, as a size asked for
 // before a scale changed may arrive after it. Sizes pass between the window
-// and the editor through the scale and are rounded to whole pixels each way,
-// which at a scale like 1.0000076 adds a pixel on the way.
-constexpr int roundingAllowance = 2;
-
+// and the editor through the scale and are rounded to whole pixels each way:
+// the editor may end a unit beyond its largest (1961 at a scale like
+// 1.0000076), which a later scale multiplies, and its window a pixel beyond.
 void checkFitsTheEditor (const ViewRect& rect, float scale)
 {
     const auto width = (std::int64_t) rect.right - rect.left;
     const auto height = (std::int64_t) rect.bottom - rect.top;
-    const auto widest = (std::int64_t) std::ceil (largestWidth * scale) + roundingAllowance;
-    const auto highest = (std::int64_t) std::ceil (largestHeight * scale) + roundingAllowance;
+    const auto widest = (std::int64_t) std::ceil ((largestWidth + 1.0) * scale) + 1;
+    const auto highest = (std::int64_t) std::ceil ((largestHeight + 1.0) * scale) + 1;
 
     if (width < 0 || height < 0 || width > widest || height > highest)
         failFuzzCheck ((juce::String (width) + " x " + juce::String (height) + " is beyond 0 x 0 to "
