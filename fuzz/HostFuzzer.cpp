@@ -222,6 +222,17 @@ Bytes chunkFrom (FuzzBytes& bytes, ChunkKind kind)
     return RawVst3::withTrailer (saved, restOf (bytes));
 }
 
+// What the instance saves, a second instance restores with finite values
+// and saves as the same bytes.
+void checkSecondInstanceRestoresTheSave (Plugin& plugin)
+{
+    const auto saved = plugin.getState();
+    auto& second = *session->second;
+    second.setState (saved);
+    checkEveryPublishedValueIsFiniteWithinUnit (second);
+    FUZZ_CHECK (second.getState() == saved);
+}
+
 void openProject (FuzzBytes& bytes, Plugin& plugin)
 {
     const auto choice = bytes.nextByte();
@@ -231,12 +242,7 @@ void openProject (FuzzBytes& bytes, Plugin& plugin)
     session->projectChanged = true;
     plugin.setState (chunk, streamKind);
     checkEveryPublishedValueIsFiniteWithinUnit (plugin);
-
-    const auto saved = plugin.getState();
-    auto& second = *session->second;
-    second.setState (saved);
-    checkEveryPublishedValueIsFiniteWithinUnit (second);
-    FUZZ_CHECK (second.getState() == saved);
+    checkSecondInstanceRestoresTheSave (plugin);
 }
 
 //==============================================================================
@@ -576,10 +582,7 @@ void checkStillPlaysAndSaves (Plugin& plugin)
     plugin.setProcessing (false);
     plugin.setActive (false);
 
-    const auto saved = plugin.getState();
-    auto& second = *session->second;
-    second.setState (saved);
-    FUZZ_CHECK (second.getState() == saved);
+    checkSecondInstanceRestoresTheSave (plugin);
 }
 
 void callSurface (FuzzBytes& bytes, Plugin& plugin)
